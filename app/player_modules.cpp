@@ -1,0 +1,33 @@
+// The list is the start-up order; shutdown walks it backwards.
+#include "app/player_modules.h"
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <stdexcept>
+
+#include "app/log4dp.h"
+#include "ui/main_thread_calls.h"
+
+namespace leafmark {
+
+namespace {
+
+// OLE on the GUI thread: the settings parser is a COM object, and so is the hosted control.
+void InitializeOle() {
+  if (FAILED(::OleInitialize(nullptr))) throw std::runtime_error("OLE cannot be initialised");
+}
+
+void FinalizeOle() { ::OleUninitialize(); }
+
+constexpr TModule kPlayerModules[] = {
+    {"OLE", InitializeOle, FinalizeOle},
+    {"diagnostic log", InitializeLogModule, nullptr},
+    {"main-thread calls", ui::InitMainThreadCalls, ui::FinalizeMainThreadCalls},
+};
+
+}  // namespace
+
+std::span<const TModule> PlayerModules() { return kPlayerModules; }
+
+}  // namespace leafmark
