@@ -1,12 +1,18 @@
-// The stage: layers of fetched movies and pictures. Fetches report from their callbacks
-// (possibly inside the call that started them); what arrived is acted on later, from a thread
-// timer that fires while the object's thread pumps its messages, so that no event reaches the
-// object from inside its own put of Movie and nothing waits for data without pumping.
+// The stage: layers of fetched movies and pictures, and the main movie's timeline. Fetches
+// report from their callbacks (possibly inside the call that started them); what arrived is
+// acted on later, from a thread timer that fires while the object's thread pumps its
+// messages, so that no event reaches the object from inside its own put of Movie and nothing
+// waits for data without pumping. Frames advance on another thread timer at the movie's rate.
+//
+// Actions run from a queue: a frame entered by an action (GotoFrame, a key's NextFrame) has
+// its own actions run after the list that entered it, as the real runtime does, and a movie
+// whose frames keep sending each other elsewhere cannot recurse without end.
 #include "stage.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -29,6 +35,10 @@ constexpr long kReadyReceiving = 1;
 constexpr long kReadyInteractive = 3;
 constexpr long kReadyComplete = 4;
 constexpr int kMostLayer = 65535;
+// Action lists run at one turn before the rest is dropped: a movie in an endless goto loop.
+constexpr int kMostActionListsAtOnce = 1000;
+constexpr UINT kShortestFrameMs = 10;
+constexpr UINT kLongestFrameMs = 60000;
 
 std::wstring Wide(const std::string& text, UINT codePage) {
   if (text.empty()) return {};
@@ -77,6 +87,28 @@ struct TStage::TState {
     std::unique_ptr<TLayerImage> Image;
   };
 
+  // The main movie as it plays.
+  struct TTimeline {
+    std::wstring Url;
+    UINT CodePage = CP_UTF8;
+    std::vector<TSwfFrameContent> Frames;  // never empty
+    std::map<std::uint16_t, std::vector<TSwfKeyCondition>> KeyButtons;
+    std::size_t Frame = 0;
+    bool Entered = false;
+    bool Playing = true;
+    std::map<std::uint16_t, std::uint16_t> DisplayList;  // depth to character
+    UINT IntervalMs = 0;  // 0: the movie does not advance on its own
+  };
+
+  // Actions waiting to run, with what they are taken against.
+  struct TPendingActions {
+    std::uint64_t Generation = 0;  // of the main movie they came with
+    std::wstring BaseUrl;
+    UINT CodePage = CP_UTF8;
+    bool OnTimeline = false;  // false: a movie in another layer, whose frames are not played
+    std::vector<TSwfAction> Actions;
+  };
+
   explicit TState(TStageEvents& events) : Events(events) {}
   ~TState();
 
@@ -92,6 +124,18 @@ struct TStage::TState {
   void SetProgress(long percent);
   static void StopListening(TLayer& layer);
 
+  void ResetTimeline();
+  void StartTimeline(const std::wstring& url, TSwfMovie movie, UINT codePage);
+  void EnterFrame(std::size_t frame);
+  void Goto(std::size_t frame);
+  void AdvanceFrame();
+  void UpdateFrameTimer();
+  void KeyPress(std::uint8_t key);
+  void Queue(const std::vector<TSwfAction>& actions, const std::wstring& baseUrl, UINT codePage, bool onTimeline);
+  void RunPending();
+  void Execute(const TSwfAction& action, const TPendingActions& from);
+  void RequestUrl(const TSwfUrlRequest& request, const std::wstring& baseUrl, UINT codePage);
+
   TStageEvents& Events;
   std::map<int, TLayer> Layers;
   long ReadyState = kReadyLoading;
@@ -99,45 +143,75 @@ struct TStage::TState {
   long TotalFrames = 0;
   long Background = -1;
   UINT_PTR Timer = 0;
+  std::optional<TTimeline> Timeline;
+  UINT_PTR FrameTimer = 0;
+  std::deque<TPendingActions> Pending;
+  bool Running = false;
+  std::uint64_t Generation = 0;  // counts main movies, so that a replaced one's actions are dropped
   // Set when the stage goes, for code that called out to the object and comes back.
   std::shared_ptr<bool> destroyed = std::make_shared<bool>(false);
 };
 
 namespace {
 
-// Thread timers carry no pointer of their own: what each one settles is found by its id.
+// Thread timers carry no pointer of their own: what each one does is found by its id. A
+// settle timer fires once; a frame timer until it is killed.
+struct TTimerWork {
+  std::function<void()> Work;
+  bool Repeats = false;
+};
 std::mutex timersLock;
-std::map<UINT_PTR, std::function<void()>>& Timers() {
-  static std::map<UINT_PTR, std::function<void()>> timers;
+std::map<UINT_PTR, TTimerWork>& Timers() {
+  static std::map<UINT_PTR, TTimerWork> timers;
   return timers;
 }
 
-void CALLBACK OnSettleTimer(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  std::function<void()> settle;
+void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  std::function<void()> work;
   {
     std::lock_guard lock(timersLock);
     const auto found = Timers().find(id);
-    if (found == Timers().end()) return;
-    settle = std::move(found->second);
-    Timers().erase(found);
+    if (found == Timers().end()) {
+      KillTimer(nullptr, id);
+      return;
+    }
+    if (found->second.Repeats) {
+      work = found->second.Work;
+    } else {
+      KillTimer(nullptr, id);
+      work = std::move(found->second.Work);
+      Timers().erase(found);
+    }
   }
   try {
-    settle();
+    work();
   } catch (...) {
-    // Out of memory while acting on a fetch: that fetch is dropped; the host goes on.
+    // Out of memory while acting on a fetch or a frame: that one is dropped; the host goes on.
   }
+}
+
+UINT_PTR StartTimer(UINT intervalMs, std::function<void()> work, bool repeats) {
+  const UINT_PTR id = SetTimer(nullptr, 0, intervalMs, &OnTimer);
+  if (!id) return 0;
+  std::lock_guard lock(timersLock);
+  Timers()[id] = {std::move(work), repeats};
+  return id;
+}
+
+void StopTimer(UINT_PTR& id) {
+  if (!id) return;
+  KillTimer(nullptr, id);
+  std::lock_guard lock(timersLock);
+  Timers().erase(id);
+  id = 0;
 }
 
 }  // namespace
 
 TStage::TState::~TState() {
   *destroyed = true;
-  if (Timer) {
-    KillTimer(nullptr, Timer);
-    std::lock_guard lock(timersLock);
-    Timers().erase(Timer);
-  }
+  StopTimer(Timer);
+  StopTimer(FrameTimer);
   for (auto& [number, layer] : Layers) StopListening(layer);
 }
 
@@ -149,10 +223,7 @@ void TStage::TState::StopListening(TLayer& layer) {
 
 void TStage::TState::ScheduleSettle() {
   if (Timer) return;
-  Timer = SetTimer(nullptr, 0, 0, &OnSettleTimer);
-  if (!Timer) return;
-  std::lock_guard lock(timersLock);
-  Timers()[Timer] = [this] { Settle(); };
+  Timer = StartTimer(0, [this] { Settle(); }, false);
 }
 
 void TStage::TState::Load(int number, const std::wstring& url) {
@@ -162,6 +233,7 @@ void TStage::TState::Load(int number, const std::wstring& url) {
     const auto destroyedFlag = destroyed;
     for (auto& [other, layer] : Layers) StopListening(layer);
     Layers.clear();
+    ResetTimeline();
     TotalFrames = 0;
     Background = -1;
     Percent = 0;
@@ -197,6 +269,7 @@ void TStage::TState::Clear() {
   const auto destroyedFlag = destroyed;
   for (auto& [number, layer] : Layers) StopListening(layer);
   Layers.clear();
+  ResetTimeline();
   TotalFrames = 0;
   Background = -1;
   Percent = 0;
@@ -319,6 +392,8 @@ void TStage::TState::HandleMovie(int number, const std::wstring& url, std::span<
       .Write();
 
   const auto destroyedFlag = destroyed;
+  // Text in movies before version 6 is in the system's code page, from 6 on UTF-8.
+  const UINT codePage = movie.Version >= 6 ? CP_UTF8 : CP_ACP;
   if (number == 0) {
     TotalFrames = movie.FrameCount;
     Background = movie.Background ? static_cast<long>(ToColorRef(*movie.Background)) : -1;
@@ -326,21 +401,176 @@ void TStage::TState::HandleMovie(int number, const std::wstring& url, std::span<
     if (*destroyedFlag) return;
     Events.StageChanged();
     if (*destroyedFlag) return;
+    StartTimeline(url, std::move(movie), codePage);
+    return;
   }
-  // Text in movies before version 6 is in the system's code page, from 6 on UTF-8.
-  const UINT codePage = movie.Version >= 6 ? CP_UTF8 : CP_ACP;
-  for (const TSwfUrlRequest& request : movie.UrlRequests) {
-    if (StartsWithNoCase(request.Url, "FSCommand:")) {
-      const std::string command = request.Url.substr(10);
-      TTraceLine line("fscommand");
-      line.Word(command);
-      if (!request.Target.empty()) line.Word(request.Target);
-      line.Write();
-      Events.StageFSCommand(Wide(command, codePage), Wide(request.Target, codePage));
-    } else if (const int level = LevelOf(request.Target); level >= 0) {
-      Load(level, ResolveAddress(url, Wide(request.Url, codePage)));
+  Queue(movie.Frames.front().Actions, url, codePage, false);
+  RunPending();
+}
+
+// ---- The main movie's timeline
+
+void TStage::TState::ResetTimeline() {
+  StopTimer(FrameTimer);
+  Timeline.reset();
+  Pending.clear();
+  ++Generation;
+}
+
+void TStage::TState::StartTimeline(const std::wstring& url, TSwfMovie movie, UINT codePage) {
+  TTimeline& timeline = Timeline.emplace();
+  timeline.Url = url;
+  timeline.CodePage = codePage;
+  timeline.Frames = std::move(movie.Frames);
+  timeline.KeyButtons = std::move(movie.KeyButtons);
+  // The rate is 8.8 fixed point: frames a second times 256.
+  if (movie.FrameRate != 0) {
+    timeline.IntervalMs = std::clamp<UINT>(256000u / movie.FrameRate, kShortestFrameMs, kLongestFrameMs);
+  }
+  const auto destroyedFlag = destroyed;
+  EnterFrame(0);
+  RunPending();
+  if (!*destroyedFlag) UpdateFrameTimer();
+}
+
+// Shows frame: the display list as the frames up to it leave it (built again from the first
+// frame when going back), then its actions.
+void TStage::TState::EnterFrame(std::size_t frame) {
+  TTimeline& timeline = *Timeline;
+  std::size_t from = timeline.Frame + 1;
+  if (!timeline.Entered || frame <= timeline.Frame) {
+    timeline.DisplayList.clear();
+    from = 0;
+  }
+  for (std::size_t i = from; i <= frame; ++i) {
+    for (const TSwfPlacement& placement : timeline.Frames[i].Placements) {
+      if (placement.Character) {
+        timeline.DisplayList[placement.Depth] = *placement.Character;
+      } else {
+        timeline.DisplayList.erase(placement.Depth);
+      }
     }
-    if (*destroyedFlag) return;
+  }
+  timeline.Frame = frame;
+  timeline.Entered = true;
+  TTraceLine("frame")
+      .Word(Utf8(timeline.Url))
+      .Number("number", static_cast<std::int64_t>(frame) + 1)
+      .Number("of", static_cast<std::int64_t>(timeline.Frames.size()))
+      .Write();
+  Queue(timeline.Frames[frame].Actions, timeline.Url, timeline.CodePage, true);
+}
+
+void TStage::TState::Goto(std::size_t frame) {
+  if (!Timeline) return;
+  frame = std::min(frame, Timeline->Frames.size() - 1);
+  if (Timeline->Entered && frame == Timeline->Frame) return;
+  EnterFrame(frame);
+}
+
+void TStage::TState::AdvanceFrame() {
+  if (!Timeline || !Timeline->Playing) return;
+  const std::size_t next = Timeline->Frame + 1 < Timeline->Frames.size() ? Timeline->Frame + 1 : 0;
+  const auto destroyedFlag = destroyed;
+  EnterFrame(next);
+  RunPending();
+  if (!*destroyedFlag) UpdateFrameTimer();
+}
+
+void TStage::TState::UpdateFrameTimer() {
+  const bool advances = Timeline && Timeline->Playing && Timeline->Frames.size() > 1 && Timeline->IntervalMs > 0;
+  if (!advances) return StopTimer(FrameTimer);
+  if (!FrameTimer) FrameTimer = StartTimer(Timeline->IntervalMs, [this] { AdvanceFrame(); }, true);
+}
+
+// The conditions of the buttons on the stage that wait for this key, in depth order.
+void TStage::TState::KeyPress(std::uint8_t key) {
+  std::int64_t matched = 0;
+  if (Timeline) {
+    for (const auto& [depth, character] : Timeline->DisplayList) {
+      const auto button = Timeline->KeyButtons.find(character);
+      if (button == Timeline->KeyButtons.end()) continue;
+      for (const TSwfKeyCondition& condition : button->second) {
+        if (condition.Key != key) continue;
+        Queue(condition.Actions, Timeline->Url, Timeline->CodePage, true);
+        ++matched;
+      }
+    }
+  }
+  TTraceLine("key").Number("code", key).Number("actions", matched).Write();
+  const auto destroyedFlag = destroyed;
+  RunPending();
+  if (!*destroyedFlag) UpdateFrameTimer();
+}
+
+void TStage::TState::Queue(const std::vector<TSwfAction>& actions, const std::wstring& baseUrl, UINT codePage,
+                           bool onTimeline) {
+  if (actions.empty()) return;
+  Pending.push_back({Generation, baseUrl, codePage, onTimeline, actions});
+}
+
+void TStage::TState::RunPending() {
+  if (Running) return;  // the turn already running takes what was queued
+  const auto destroyedFlag = destroyed;
+  Running = true;
+  struct TTurn {
+    bool& Running;
+    const std::shared_ptr<bool> Gone;
+    ~TTurn() {
+      if (!*Gone) Running = false;
+    }
+  } turn{Running, destroyedFlag};
+  for (int lists = 0; !Pending.empty(); ++lists) {
+    if (lists == kMostActionListsAtOnce) {
+      TTraceLine("actions").Text("error", "too many frames entered at once: the rest is dropped").Write();
+      Pending.clear();
+      return;
+    }
+    const TPendingActions pending = std::move(Pending.front());
+    Pending.pop_front();
+    for (const TSwfAction& action : pending.Actions) {
+      if (pending.Generation != Generation) break;  // the main movie was replaced
+      Execute(action, pending);
+      if (*destroyedFlag) return;
+    }
+  }
+}
+
+void TStage::TState::Execute(const TSwfAction& action, const TPendingActions& from) {
+  if (action.Kind == TSwfActionKind::GetUrl) return RequestUrl(action.Request, from.BaseUrl, from.CodePage);
+  // The other actions move the main timeline; a movie in another layer has none that plays.
+  if (!from.OnTimeline || !Timeline) return;
+  TTimeline& timeline = *Timeline;
+  switch (action.Kind) {
+    case TSwfActionKind::Stop: timeline.Playing = false; break;
+    case TSwfActionKind::Play: timeline.Playing = true; break;
+    case TSwfActionKind::NextFrame:
+      timeline.Playing = false;
+      if (timeline.Frame + 1 < timeline.Frames.size()) Goto(timeline.Frame + 1);
+      break;
+    case TSwfActionKind::PreviousFrame:
+      timeline.Playing = false;
+      if (timeline.Frame > 0) Goto(timeline.Frame - 1);
+      break;
+    case TSwfActionKind::GotoFrame:
+      timeline.Playing = false;
+      Goto(action.Frame);
+      break;
+    case TSwfActionKind::GetUrl: break;
+  }
+  UpdateFrameTimer();
+}
+
+void TStage::TState::RequestUrl(const TSwfUrlRequest& request, const std::wstring& baseUrl, UINT codePage) {
+  if (StartsWithNoCase(request.Url, "FSCommand:")) {
+    const std::string command = request.Url.substr(10);
+    TTraceLine line("fscommand");
+    line.Word(command);
+    if (!request.Target.empty()) line.Word(request.Target);
+    line.Write();
+    Events.StageFSCommand(Wide(command, codePage), Wide(request.Target, codePage));
+  } else if (const int level = LevelOf(request.Target); level >= 0) {
+    Load(level, ResolveAddress(baseUrl, Wide(request.Url, codePage)));
   }
 }
 
@@ -357,6 +587,25 @@ long TStage::TotalFrames() const { return state_->TotalFrames; }
 long TStage::ReadyState() const { return state_->ReadyState; }
 long TStage::PercentLoaded() const { return state_->Percent; }
 long TStage::BackgroundColor() const { return state_->Background; }
+bool TStage::HasTimeline() const { return state_->Timeline.has_value(); }
+long TStage::CurrentFrame() const { return state_->Timeline ? static_cast<long>(state_->Timeline->Frame) : 0; }
+bool TStage::Playing() const { return state_->Timeline && state_->Timeline->Playing; }
+
+void TStage::GotoFrame(long frame) {
+  if (!state_->Timeline) return;
+  const auto destroyedFlag = state_->destroyed;
+  state_->Goto(frame < 0 ? 0 : static_cast<std::size_t>(frame));
+  state_->RunPending();
+  if (!*destroyedFlag) state_->UpdateFrameTimer();
+}
+
+void TStage::SetPlaying(bool playing) {
+  if (!state_->Timeline) return;
+  state_->Timeline->Playing = playing;
+  state_->UpdateFrameTimer();
+}
+
+void TStage::KeyPress(std::uint8_t key) { state_->KeyPress(key); }
 
 void TStage::Paint(HDC dc, const RECT& bounds) {
   const COLORREF background = state_->Background >= 0 ? static_cast<COLORREF>(state_->Background) : RGB(255, 255, 255);
