@@ -25,16 +25,8 @@ TBytes PackedBook(bool is64) {
   return book.Build();
 }
 
-// What signing does: zero bytes up to an 8-byte boundary, then the table, named in the
-// security directory.
-TBytes Signed(TBytes book, bool is64, std::size_t tableSize = 24) {
-  while (book.size() % 8 != 0) book.push_back(0);
-  const std::size_t offset = book.size();
-  TBytes table(tableSize, 0xC5);
-  test::WriteU32(table, 0, static_cast<std::uint32_t>(tableSize));
-  book.insert(book.end(), table.begin(), table.end());
-  test::WriteU32(book, SecurityEntryOffset(is64), static_cast<std::uint32_t>(offset));
-  test::WriteU32(book, SecurityEntryOffset(is64) + 4, static_cast<std::uint32_t>(tableSize));
+TBytes Signed(TBytes book, std::size_t tableSize = 24) {
+  test::AppendCertificateTable(book, tableSize);
   return book;
 }
 
@@ -54,7 +46,7 @@ TEST(CertificateTableTest, SignedBooksAreReadWhateverPaddingSigningAdded) {
     for (std::size_t extra = 0; extra < 8; ++extra) {
       TBytes unsigned_ = PackedBook(is64);
       unsigned_.insert(unsigned_.begin() + static_cast<std::ptrdiff_t>(test::TPeWriter(is64).Build().size()), extra, 0x90);
-      const TBytes signed_ = Signed(unsigned_, is64);
+      const TBytes signed_ = Signed(unsigned_);
       SCOPED_TRACE(std::string(is64 ? "PE32+" : "PE32") + ", " + std::to_string(extra) + " extra bytes");
       EXPECT_EQ(FirstEntry(signed_), "movie");
       TMemoryStream stream(signed_);
@@ -98,7 +90,7 @@ TEST(CertificateTableTest, DamagedSecurityDirectoriesAreReadAsUnsignedBooks) {
 }
 
 TEST(CertificateTableTest, TablesThatAreNoSignatureLeaveTheArchiveUnfound) {
-  const TBytes signed_ = Signed(PackedBook(false), false);
+  const TBytes signed_ = Signed(PackedBook(false));
   // The directory cleared, the table still there: the file's end holds no trailer.
   TBytes cleared = signed_;
   test::WriteU32(cleared, SecurityEntryOffset(false), 0);
@@ -106,7 +98,7 @@ TEST(CertificateTableTest, TablesThatAreNoSignatureLeaveTheArchiveUnfound) {
   // Padding that is not zero is not signing's.
   TBytes unpadded = PackedBook(false);
   while (unpadded.size() % 8 != 7) unpadded.insert(unpadded.begin() + 0x200, 0x90);
-  TBytes dirty = Signed(unpadded, false);
+  TBytes dirty = Signed(unpadded);
   dirty[unpadded.size()] = 1;
   for (const TBytes* bytes : {&cleared, &dirty}) {
     TMemoryStream stream(*bytes);
