@@ -21,7 +21,7 @@ constexpr const char* kVerifyHelp =
     "Also tells whether the book is signed (Authenticode, as signtool or osslsigncode sign it\n"
     "after packing), with which digest algorithm, and that the signature covers the archive.\n"
     "The certificate chain and the signature's cryptography are not checked here: Windows\n"
-    "checks them when the book is started.\n";
+    "checks them (as does osslsigncode verify).\n";
 
 // The first fault found, or an empty text.
 std::string FindFault(TStream& book, std::int64_t& archiveStart) {
