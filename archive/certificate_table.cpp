@@ -32,37 +32,30 @@ std::optional<TSecurityDirectory> ReadSecurityDirectory(TStream& file) {
   if (!ReadAt(file, size, 0, dos, kDosHeaderBytes) || dos[0] != 'M' || dos[1] != 'Z') return std::nullopt;
   const std::int64_t nt = LoadU32(dos + kLfanewOffset);
 
-  // Signature, file header and the optional header's magic.
-  std::uint8_t head[4 + kFileHeaderBytes + 2];
+  // Signature, file header and the optional header up to the security directory entry, in
+  // one read (this runs at every look-up of a book not seen before). The fields sit at
+  // offsets that differ by PE32+'s 64-bit ImageBase and stack and heap sizes.
+  constexpr std::int64_t kOptionalStart = 4 + kFileHeaderBytes;
+  constexpr std::int64_t kMostEntryEnd = 108 + 4 + 8 * kSecurityDirectoryIndex + 8;
+  std::uint8_t head[kOptionalStart + kMostEntryEnd];
   if (!ReadAt(file, size, nt, head, sizeof head)) return std::nullopt;
   if (head[0] != 'P' || head[1] != 'E' || head[2] != 0 || head[3] != 0) return std::nullopt;
   const std::uint16_t sections = LoadU16(head + 4 + 2);
   const std::uint16_t optionalSize = LoadU16(head + 4 + 16);
-  const std::uint16_t magic = LoadU16(head + 4 + kFileHeaderBytes);
+  const std::uint8_t* optional = head + kOptionalStart;
+  const std::uint16_t magic = LoadU16(optional);
   if (magic != kPe32Magic && magic != kPe32PlusMagic) return std::nullopt;
-
-  // SizeOfHeaders, NumberOfRvaAndSizes and the directories sit at offsets that differ by
-  // the 64-bit ImageBase and stack and heap sizes of PE32+.
-  const std::int64_t optional = nt + 4 + kFileHeaderBytes;
   const std::int64_t countField = magic == kPe32Magic ? 92 : 108;
   const std::int64_t entryField = countField + 4 + 8 * kSecurityDirectoryIndex;
   if (entryField + 8 > optionalSize) return std::nullopt;
-  std::uint8_t count[4];
-  std::uint8_t entry[8];
-  std::uint8_t headersSize[4];
-  if (!ReadAt(file, size, optional + countField, count, 4) ||
-      !ReadAt(file, size, optional + entryField, entry, 8) ||
-      !ReadAt(file, size, optional + 60, headersSize, 4)) {
-    return std::nullopt;
-  }
-  if (LoadU32(count) <= static_cast<std::uint32_t>(kSecurityDirectoryIndex)) return std::nullopt;
+  if (LoadU32(optional + countField) <= static_cast<std::uint32_t>(kSecurityDirectoryIndex)) return std::nullopt;
 
   TSecurityDirectory directory;
-  directory.EntryOffset = optional + entryField;
-  const std::int64_t sectionTableEnd = optional + optionalSize + kSectionHeaderBytes * sections;
-  directory.HeadersEnd = std::max<std::int64_t>(sectionTableEnd, LoadU32(headersSize));
-  directory.TableOffset = LoadU32(entry);
-  directory.TableSize = LoadU32(entry + 4);
+  directory.EntryOffset = nt + kOptionalStart + entryField;
+  const std::int64_t sectionTableEnd = nt + kOptionalStart + optionalSize + kSectionHeaderBytes * sections;
+  directory.HeadersEnd = std::max<std::int64_t>(sectionTableEnd, LoadU32(optional + 60));  // SizeOfHeaders
+  directory.TableOffset = LoadU32(optional + entryField);
+  directory.TableSize = LoadU32(optional + entryField + 4);
   return directory;
 }
 
