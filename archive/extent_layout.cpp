@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "archive/certificate_table.h"
 #include "base/little_endian.h"
 
 namespace leafmark {
@@ -10,6 +11,15 @@ namespace leafmark {
 namespace {
 
 [[noreturn]] void Broken() { throw EExtentError(kNoExtentSectionMessage); }
+
+// Whether a trailer whose check value matches its X ends at end.
+bool TrailerChecksAt(TStream& file, std::int64_t end) {
+  if (end < kExtentTrailerBytes) return false;
+  std::uint8_t tail[8];
+  file.SetPosition(end - 8);
+  file.ReadBuffer(tail, 8);
+  return (LoadU32(tail) ^ kExtentCheckMask) == LoadU32(tail + 4);
+}
 
 }  // namespace
 
@@ -29,10 +39,27 @@ std::int64_t EntryOffset(std::int64_t dataStart, const std::vector<std::int32_t>
   return offset;
 }
 
+std::int64_t ExtentSectionEnd(TStream& file) {
+  const std::optional<TCertificateTable> table = FindCertificateTable(file);
+  if (!table) return file.Size();
+  // A table on an 8-byte boundary may follow up to seven zero bytes that signing added.
+  const std::int64_t mostPadding = table->Offset % kCertificateTableAlignment == 0 ? kCertificateTableAlignment - 1 : 0;
+  std::uint8_t padding[kCertificateTableAlignment] = {};
+  const std::int64_t readable = std::min(mostPadding, table->Offset);
+  file.SetPosition(table->Offset - readable);
+  file.ReadBuffer(padding, readable);
+  for (std::int64_t p = 0; p <= readable; ++p) {
+    if (p > 0 && padding[readable - p] != 0) break;
+    if (TrailerChecksAt(file, table->Offset - p)) return table->Offset - p;
+  }
+  return table->Offset;  // no trailer there either: read as any file without a section
+}
+
 TExtentLayout ReadExtentLayout(TStream& file) {
   TExtentLayout layout;
   layout.FileSize = file.Size();
-  const std::int64_t s = layout.FileSize;
+  layout.SectionEnd = ExtentSectionEnd(file);
+  const std::int64_t s = layout.SectionEnd;
   if (s < kExtentTrailerBytes) Broken();
 
   std::uint8_t tail[kExtentTrailerBytes];

@@ -29,7 +29,8 @@ class EExtentError : public std::runtime_error {
 std::int64_t EntryOffset(std::int64_t dataStart, const std::vector<std::int32_t>& sizes, std::int32_t index);
 
 struct TExtentLayout {
-  std::int64_t FileSize = 0;     // S
+  std::int64_t FileSize = 0;     // the whole file, a signature's certificate table included
+  std::int64_t SectionEnd = 0;   // S: where the extent section ends
   std::int64_t SectionSize = 0;  // X
   std::int64_t DataStart = 0;    // D = S - X, file offset of entry 0
   std::uint8_t Flag = 0;         // not 0: a digest is stored
@@ -46,7 +47,12 @@ struct TExtentLayout {
   std::int64_t EntryOffset(std::int32_t index) const { return leafmark::EntryOffset(DataStart, Sizes, index); }
 };
 
-// Reads and checks the trailer at the end of file. Values that cannot describe the file
+// Where the extent section of file ends: the end of the file, or, for a book signed after
+// packing, the start of the certificate table signing appended (before the zero bytes that
+// align it).
+std::int64_t ExtentSectionEnd(TStream& file);
+
+// Reads and checks the trailer at the end of the extent section. Values that cannot describe the file
 // (X outside it, N negative or too large, sizes negative or adding up past the section)
 // fail with kNoExtentSectionMessage before anything is allocated on their strength.
 TExtentLayout ReadExtentLayout(TStream& file);

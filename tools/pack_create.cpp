@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "archive/certificate_table.h"
 #include "archive/extent_index.h"
 #include "archive/extent_layout.h"
 #include "archive/extent_writer.h"
@@ -29,7 +30,8 @@ constexpr const char* kCreateHelp =
     "                  does not match it (costs one full read at every start)\n"
     "  --runtime FILE  store FILE as the entry \"flash.ocx\", the runtime the book plays with\n";
 
-// Bytes of the player that belong to it: an archive it already ends in is not copied.
+// Bytes of the player that belong to it: an archive it already ends in is not copied, nor
+// a certificate table its signature appended.
 std::int64_t PlayerImageBytes(TFileStream& player, const std::string& name) {
   try {
     const TExtentLayout existing = ReadExtentLayout(player);
@@ -37,8 +39,22 @@ std::int64_t PlayerImageBytes(TFileStream& player, const std::string& name) {
               << " bytes; it is left out\n";
     return existing.DataStart;
   } catch (const EExtentError&) {
-    return player.Size();
+    return ExtentSectionEnd(player);
   }
+}
+
+// A signature made before packing cannot cover the archive appended after it, and Windows
+// refuses a certificate table that does not end the file: the copy carries none, and the
+// book is signed after packing.
+void LeaveOutSignature(TFileStream& player, std::int64_t playerBytes, TFileStream& out, const std::string& name) {
+  const std::optional<TSecurityDirectory> directory = ReadSecurityDirectory(player);
+  if (!directory || !directory->Present() || directory->EntryOffset + 8 > playerBytes) return;
+  std::cerr << "note: " << name << " is signed; the signature is left out of the book (sign the book after packing)\n";
+  const std::uint8_t cleared[8] = {};
+  const std::int64_t end = out.Position();
+  out.SetPosition(directory->EntryOffset);
+  out.WriteBuffer(cleared, sizeof cleared);
+  out.SetPosition(end);
 }
 
 }  // namespace
@@ -84,6 +100,7 @@ int RunCreate(const std::vector<std::string>& args) {
       TFileStream out(temporary, TFileStream::TMode::Create);
       player.SetPosition(0);
       out.CopyFrom(player, playerBytes);
+      LeaveOutSignature(player, playerBytes, out, playerName);
       progress.Advance(playerBytes);
       TExtentWriter writer(out, digest);
       writer.AddEntry(index.data(), static_cast<std::int64_t>(index.size()));

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "archive/extent_layout.h"
 #include "runtime_loader/pe_image_summary.h"
+#include "tools/authenticode_info.h"
 #include "tools/pack_args.h"
 #include "tools/pack_commands.h"
 
@@ -16,7 +18,19 @@ constexpr const char* kInspectHelp =
     "  machine: x86 or x64\n"
     "  DllGetClassObject: yes or no\n"
     "  version: 0x0A002D02 (10.0.45.2), the packed product version, or none\n"
+    "  signature: none, or Authenticode with its digest algorithm and certificate table\n"
+    "  signature covers: what the signature guards (not its certificates: Windows checks those)\n"
     "Exit 1, with the reason, for a file that is not a loadable x86 or x64 image.\n";
+
+void PrintSignature(const std::string& name) {
+  TFileStream file(name, TFileStream::TMode::Read);
+  std::int64_t archiveStart = -1;
+  try {
+    archiveStart = ReadExtentLayout(file).DataStart;
+  } catch (const EExtentError&) {
+  }
+  std::cout << SignatureReport(DescribeSignature(file), archiveStart);
+}
 
 }  // namespace
 
@@ -36,6 +50,7 @@ int RunInspect(const std::vector<std::string>& args) {
   } else {
     std::printf("version: none\n");
   }
+  PrintSignature(parsed.Positional()[0]);
   return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "archive/extent_writer.h"
+#include "tools/authenticode_info.h"
 #include "tools/book_contents.h"
 #include "tools/pack_args.h"
 #include "tools/pack_commands.h"
@@ -15,12 +16,18 @@ constexpr const char* kVerifyHelp =
     "\n"
     "Exit 0 when the archive is sound: the check value, N, the size table and X describe it\n"
     "exactly, every index line names an existing entry, and the digest, if any, matches.\n"
-    "Otherwise prints the reason and exits 1.\n";
+    "Otherwise prints the reason and exits 1.\n"
+    "\n"
+    "Also tells whether the book is signed (Authenticode, as signtool or osslsigncode sign it\n"
+    "after packing), with which digest algorithm, and that the signature covers the archive.\n"
+    "The certificate chain and the signature's cryptography are not checked here: Windows\n"
+    "checks them (as does osslsigncode verify).\n";
 
 // The first fault found, or an empty text.
-std::string FindFault(TStream& book) {
+std::string FindFault(TStream& book, std::int64_t& archiveStart) {
   const TBookContents contents = ReadBookContents(book);
   const TExtentLayout& layout = contents.Layout;
+  archiveStart = layout.DataStart;
   if (layout.Count == 0) return "the archive has no index (N is 0)";
   const std::int64_t expected = TExtentWriter::SectionSizeFor(
       std::vector<std::int64_t>(layout.Sizes.begin(), layout.Sizes.end()), layout.HasDigest());
@@ -50,11 +57,13 @@ int RunVerify(const std::vector<std::string>& args) {
   const std::string name = parsed.Positional()[0];
   TFileStream book(name, TFileStream::TMode::Read);
   std::string fault;
+  std::int64_t archiveStart = -1;
   try {
-    fault = FindFault(book);
+    fault = FindFault(book, archiveStart);
   } catch (const EExtentError& error) {
     fault = error.what();
   }
+  std::cout << SignatureReport(DescribeSignature(book), archiveStart);
   if (!fault.empty()) {
     std::cerr << name << ": " << fault << "\n";
     return kExitFailed;

@@ -138,5 +138,31 @@ TEST_F(PlayerRequests, EachRequestIsAnsweredFromTheBookAndLogged) {
   EXPECT_TRUE(player.Running());
 }
 
+// A book signed after packing ends in the signature's certificate table: the main movie and
+// the files asked for by path and by URL still arrive from the archive before it, byte-exact.
+TEST_F(PlayerRequests, ASignedBookIsPlayedAndServedByteExact) {
+  TSwfWriter movie(8, TSwfFrame{0, 11000, 0, 8000}, 12 << 8, 1);
+  movie.Background(0x336699);
+  movie.GetUrl("pics/a.png", "_level1");
+  movie.GetUrl(MovieFolderUrl() + "pages/b.png", "_level2");
+  const TBytes swf = movie.ShowFrame().End().Fws();
+  const std::string main(swf.begin(), swf.end());
+  signBook = true;
+  TPlayer player = Start({{"book.swf", main}, {"pics/a.png", EntryBytes("pics/a.png")}, {"pages/b.png", EntryBytes("pages/b.png")}});
+  ASSERT_TRUE(player.WaitForWindow());
+  const std::string byPath = MovieFolderPath() + "pics\\a.png";
+  const std::string byUrl = MovieFolderUrl() + "pages/b.png";
+  ASSERT_TRUE(WaitForTrace(player, [&](const TStandinTrace& trace) {
+    return trace.All("received").size() == 3;
+  })) << TraceText();
+  const TStandinTrace trace = Trace();
+  std::set<std::string> received;
+  for (const TStandinEvent* event : trace.All("received")) received.insert((*event)["md5"]);
+  EXPECT_TRUE(received.count(Md5Hex(main))) << TraceText();
+  EXPECT_EQ(trace.One("received", byPath)["md5"], Md5Hex(EntryBytes("pics/a.png")));
+  EXPECT_EQ(trace.One("received", byUrl)["md5"], Md5Hex(EntryBytes("pages/b.png")));
+  EXPECT_TRUE(player.Running());
+}
+
 }  // namespace
 }  // namespace leafmark::test

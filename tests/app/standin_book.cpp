@@ -4,6 +4,7 @@
 
 #include "archive/md5.h"
 #include "content/fake_url.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/bin_file.h"
 
 namespace leafmark::test {
@@ -28,7 +29,13 @@ TPlayer StandinBook::Start(TBookFiles files, bool withRuntime) {
     const std::vector<std::uint8_t> image = ReadFileBytes(BinFile("flash.ocx"));
     files.emplace_back("flash.ocx", std::string(image.begin(), image.end()));
   }
-  return TPlayer(WriteBook(dir, files), {"-D", "-F" + log}, dir.Path());
+  const std::string book = WriteBook(dir, files);
+  if (signBook) {
+    std::vector<std::uint8_t> bytes = ReadFileBytes(book);
+    AppendCertificateTable(bytes);
+    WriteFileBytes(book, bytes);
+  }
+  return TPlayer(book, {"-D", "-F" + log}, dir.Path());
 }
 
 bool StandinBook::WaitForTrace(const TPlayer& player,

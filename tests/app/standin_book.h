@@ -36,6 +36,8 @@ class StandinBook : public ::testing::Test {
   std::vector<std::string> LogMessagesWith(const std::string& text) const;
 
   TTempDir dir;
+  // Start signs the book after packing, as a publisher does.
+  bool signBook = false;
   std::string log = dir.File("log.txt");
   std::string tracePath = dir.File("trace.log");
 };

@@ -9,6 +9,14 @@ namespace {
 void PutU32(TBytes& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
+void SetU32(TBytes& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t GetU32(const TBytes& in, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | in.at(at + i);
+  return v;
+}
 }  // namespace
 
 TBytes BytesOf(const std::string& text) { return TBytes(text.begin(), text.end()); }
@@ -37,6 +45,19 @@ TBytes TRawBook::Build() const {
   PutU32(out, x);
   PutU32(out, Check.value_or(x ^ 0x12345678u));
   return out;
+}
+
+void AppendCertificateTable(TBytes& file, std::size_t tableSize) {
+  const std::size_t optional = GetU32(file, 0x3C) + 24;
+  const bool pe32 = (GetU32(file, optional) & 0xFFFF) == 0x10B;
+  const std::size_t entry = optional + (pe32 ? 96 : 112) + 8 * 4;
+  while (file.size() % 8 != 0) file.push_back(0);
+  const std::size_t offset = file.size();
+  PutU32(file, static_cast<std::uint32_t>(tableSize));
+  PutU32(file, 0x00020200);  // revision 2.0, PKCS #7 signed data
+  file.resize(offset + tableSize, 0xC5);
+  SetU32(file, entry, static_cast<std::uint32_t>(offset));
+  SetU32(file, entry + 4, static_cast<std::uint32_t>(tableSize));
 }
 
 TRawBook MakeBook(const std::vector<std::pair<std::string, std::string>>& files, bool digest) {

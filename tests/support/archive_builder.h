@@ -30,6 +30,12 @@ struct TRawBook {
   TBytes Build() const;
 };
 
+// What signing does to a PE file after packing: zero bytes up to an 8-byte boundary, then a
+// certificate table of tableSize bytes (one WIN_CERTIFICATE, PKCS #7 type, whose content is
+// filler: the player reads where the table lies, never what it holds), named in the security
+// directory of the file's PE32 or PE32+ headers.
+void AppendCertificateTable(TBytes& file, std::size_t tableSize = 1464);
+
 // A book with named files numbered 1.. in the order given, index lines in that order.
 TRawBook MakeBook(const std::vector<std::pair<std::string, std::string>>& files, bool digest = false);
 
