@@ -50,4 +50,12 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& name) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::map<std::string, std::vector<std::uint8_t>> FilesBelow(const std::string& dir) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) files[entry.path().lexically_relative(dir).generic_string()] = ReadFileBytes(entry.path().string());
+  }
+  return files;
+}
+
 }  // namespace leafmark::test

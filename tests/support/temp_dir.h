@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,7 @@ class TTempDir {
 void WriteFileBytes(const std::string& name, const std::vector<std::uint8_t>& bytes);
 void WriteFileText(const std::string& name, const std::string& text);
 std::vector<std::uint8_t> ReadFileBytes(const std::string& name);
+// Every regular file below dir, by its name relative to dir with "/" separators.
+std::map<std::string, std::vector<std::uint8_t>> FilesBelow(const std::string& dir);
 
 }  // namespace leafmark::test

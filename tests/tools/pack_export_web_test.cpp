@@ -13,6 +13,7 @@
 namespace leafmark {
 namespace {
 
+using test::FilesBelow;
 namespace fs = std::filesystem;
 using test::BytesOf;
 using test::TBytes;
@@ -22,17 +23,6 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 void Write(const std::string& name, const std::string& content) {
   fs::create_directories(fs::path(name).parent_path());
   test::WriteFileText(name, content);
-}
-
-// Every regular file below dir by its relative name.
-std::map<std::string, TBytes> FilesBelow(const std::string& dir) {
-  std::map<std::string, TBytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) {
-      files[entry.path().lexically_relative(dir).generic_string()] = test::ReadFileBytes(entry.path().string());
-    }
-  }
-  return files;
 }
 
 // Text of 8-bit letters (U+0000 to U+00FF) as UTF-16, little-endian, with its byte order mark.

@@ -17,20 +17,11 @@
 namespace leafmark {
 namespace {
 
+using test::FilesBelow;
 namespace fs = std::filesystem;
 using test::TBytes;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::map<std::string, TBytes> FilesBelow(const std::string& dir) {
-  std::map<std::string, TBytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) {
-      files[entry.path().lexically_relative(dir).generic_string()] = test::ReadFileBytes(entry.path().string());
-    }
-  }
-  return files;
-}
 
 class PackSignedBookTest : public ::testing::Test {
  protected:
