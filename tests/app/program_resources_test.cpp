@@ -88,29 +88,28 @@ struct TManifests {
   std::string Text;
 };
 
+BOOL CALLBACK AddResourceName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR names) {
+  // Our programs name their resources by id; a named one counts as well.
+  reinterpret_cast<std::vector<std::uintptr_t>*>(names)->push_back(reinterpret_cast<std::uintptr_t>(name));
+  return TRUE;
+}
+
+BOOL CALLBACK CountLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD, LONG_PTR count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
 TManifests Manifests(const std::wstring& file) {
   const LPCWSTR manifestType = MAKEINTRESOURCEW(24);  // RT_MANIFEST
   TManifests found;
   const HMODULE module = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!module) return found;
   std::vector<std::uintptr_t> names;
-  ::EnumResourceNamesW(
-      module, manifestType,
-      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
-        // Our programs name their resources by id; a named one counts as well.
-        reinterpret_cast<std::vector<std::uintptr_t>*>(list)->push_back(reinterpret_cast<std::uintptr_t>(name));
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&names));
+  ::EnumResourceNamesW(module, manifestType, AddResourceName, reinterpret_cast<LONG_PTR>(&names));
   for (const std::uintptr_t name : names) {
     int languages = 0;
-    ::EnumResourceLanguagesW(
-        module, manifestType, reinterpret_cast<LPCWSTR>(name),
-        [](HMODULE, LPCWSTR, LPCWSTR, WORD, LONG_PTR count) -> BOOL {
-          ++*reinterpret_cast<int*>(count);
-          return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&languages));
+    ::EnumResourceLanguagesW(module, manifestType, reinterpret_cast<LPCWSTR>(name), CountLanguage,
+                             reinterpret_cast<LONG_PTR>(&languages));
     found.Count += languages;
   }
   if (const HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(1), manifestType)) {
