@@ -1,5 +1,6 @@
 #include "app/book_runtime.h"
 
+#include "app/log4dp.h"
 #include "archive/entry_lookup.h"
 #include "runtime_loader/code_providers.h"
 
@@ -10,6 +11,12 @@ void LoadBookRuntime() {
   // The image is copied out during the call; the stream goes right after it.
   const std::unique_ptr<TMemoryStream> image = ReadEntryToMemory("flash.ocx");
   if (image) LoadFlashOCXCodeFromStream(*image);
+}
+
+void LogRuntimeFindings() {
+  const TFlashOCXCodeProviderBasedOnStream* provider = FlashOCXCodeProvider();
+  const TFlashOCXLoader* loader = provider ? provider->Loader() : nullptr;
+  if (loader && loader->StaticTlsFinding()) TLog4DP::Log("Flash runtime: " + *loader->StaticTlsFinding());
 }
 
 }  // namespace leafmark

@@ -7,4 +7,9 @@ namespace leafmark {
 // loads, it becomes the current code provider; otherwise the registered runtime stays.
 void LoadBookRuntime();
 
+// Logs what the current runtime's image says it needs and a runtime loaded from memory does
+// not get (static thread-local storage). Called once the log is set up, which is after the
+// runtime was loaded.
+void LogRuntimeFindings();
+
 }  // namespace leafmark

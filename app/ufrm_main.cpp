@@ -1,6 +1,7 @@
 // The main window as designed, its start-up and its key handlers.
 #include "app/ufrm_main.h"
 
+#include "app/book_runtime.h"
 #include "app/command_line.h"
 #include "app/log4dp.h"
 #include "app/program_arguments.h"
@@ -38,6 +39,7 @@ void TfrmMain::FormCreate(ui::TForm&) {
   ::GetCursorPos(&startCursorPos_);
   LoadExeConfig();
   ui::Application().SetTitle(Caption());
+  LogRuntimeFindings();
   TLog4DP::Log("Loading book.swf...");
   OpenBook();
 }

@@ -33,6 +33,8 @@ else()
   endif()
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/ReleaseCopy.cmake)
+
 # Warnings are errors in our own code (not in the third-party code we build).
 function(leafmark_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
@@ -66,8 +68,8 @@ function(leafmark_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
-# Windows programs: the Leafmark icon (resource 1) and a version resource with the project's
-# version and this description. Nothing on the host.
+# Windows programs: the Leafmark icon (resource 1), the application manifest and a version
+# resource with the project's version and this description. Nothing on the host.
 function(leafmark_program_resources target description)
   if(NOT LEAFMARK_WINDOWS)
     return()
@@ -76,9 +78,10 @@ function(leafmark_program_resources target description)
   set(PROGRAM_FILE ${target}.exe)
   set(PROGRAM_DESCRIPTION ${description})
   set(PROGRAM_ICON ${PROJECT_SOURCE_DIR}/app/resources/leafmark.ico)
+  set(PROGRAM_MANIFEST ${PROJECT_SOURCE_DIR}/app/resources/leafmark.manifest)
   set(PROGRAM_VERSION_COMMAS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources.rc)
   configure_file(${PROJECT_SOURCE_DIR}/app/resources/program.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
-  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${PROGRAM_ICON})
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${PROGRAM_ICON} ${PROGRAM_MANIFEST})
 endfunction()

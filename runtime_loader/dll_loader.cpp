@@ -12,6 +12,7 @@
 #include "runtime_loader/pe_imports.h"
 #include "runtime_loader/pe_layout.h"
 #include "runtime_loader/pe_relocations.h"
+#include "runtime_loader/pe_tls.h"
 #include "runtime_loader/pe_unwind.h"
 #include "win/unique_any.h"
 
@@ -42,6 +43,17 @@ std::string DescribeStoppedException(DWORD code) {
   char hex[16] = {};
   std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
   return std::string("system exception ") + hex;
+}
+
+// Read before relocation, while the directory's addresses are still those of ImageBase. The
+// loader does not use the directory, so one it cannot read is told, not refused.
+std::optional<std::string> FindStaticTls(std::span<const std::uint8_t> image, const pe::TPeHeaders& headers) {
+  try {
+    return pe::StaticTlsFinding(pe::ReadTlsDirectory(image, headers, headers.ImageBase), headers.Is64);
+  } catch (const pe::EPeImageError& error) {
+    return std::string("the runtime's TLS directory cannot be read (") + error.what() +
+           "): whether it needs static thread-local storage cannot be told";
+  }
 }
 
 }  // namespace
@@ -151,6 +163,7 @@ void TDLLLoader::LoadModule(TStream& stream) {
     placed->Allocate();
     pe::LayOutImage(file, placed->Headers, placed->Bytes());
   }
+  std::optional<std::string> staticTls = FindStaticTls(placed->Bytes(), placed->Headers);
   pe::RelocateImage(placed->Bytes(), placed->Headers, reinterpret_cast<std::uintptr_t>(placed->Base()));
   BindImports(*placed, imports);
   FlushInstructionCache(GetCurrentProcess(), placed->Base(), placed->Headers.SizeOfImage);
@@ -158,6 +171,7 @@ void TDLLLoader::LoadModule(TStream& stream) {
   placed->StartModule(DLL_PROCESS_ATTACH);
   placed->StartModule(DLL_THREAD_ATTACH);
   imports_ = std::move(imports);
+  staticTlsFinding_ = std::move(staticTls);
   placed_ = std::move(placed);
   moduleBase_ = reinterpret_cast<HMODULE>(placed_->Base());
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ class TDLLLoader {
   // The placed image; nil until LoadModule has finished (also while the entry point runs).
   HMODULE ModuleBase() const noexcept { return moduleBase_; }
   const TImportedFunctions& Imports() const noexcept { return imports_; }
+  // Set by LoadModule when the image keeps data in static thread-local storage, which a module
+  // placed from memory never gets a slot for: one sentence saying so (pe::StaticTlsFinding).
+  const std::optional<std::string>& StaticTlsFinding() const noexcept { return staticTlsFinding_; }
 
   // The address to bind into an import slot instead of the system's, or nil. moduleName is
   // the descriptor's name as stored; nameOrOrdinal is a function name or an ordinal
@@ -71,6 +75,7 @@ class TDLLLoader {
 
   std::unique_ptr<TPlacedImage> placed_;
   TImportedFunctions imports_;
+  std::optional<std::string> staticTlsFinding_;
   HMODULE moduleBase_ = nullptr;
 };
 

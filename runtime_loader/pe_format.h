@@ -20,7 +20,13 @@ inline constexpr int kDirImport = 1;
 inline constexpr int kDirResource = 2;
 inline constexpr int kDirException = 3;
 inline constexpr int kDirBaseReloc = 5;
+inline constexpr int kDirTls = 9;
+inline constexpr int kDirLoadConfig = 10;
 inline constexpr int kDirectoryCount = 16;
+
+// DllCharacteristics.
+inline constexpr std::uint16_t kDllNxCompat = 0x0100;
+inline constexpr std::uint16_t kDllNoSeh = 0x0400;  // the image has no exception handlers
 
 inline constexpr std::uint16_t kRelBasedAbsolute = 0;
 inline constexpr std::uint16_t kRelBasedDir64 = 10;

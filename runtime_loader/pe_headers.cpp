@@ -123,6 +123,7 @@ TPeHeaders ParsePeHeaders(std::span<const std::uint8_t> bytes) {
   h.ImageBase = h.Is64 ? file.U64(opt + 24, "ImageBase") : file.U32(opt + 28, "ImageBase");
   h.SizeOfImage = file.U32(opt + 56, "SizeOfImage");
   h.SizeOfHeaders = file.U32(opt + 60, "SizeOfHeaders");
+  h.DllCharacteristics = file.U16(opt + 70, "DllCharacteristics");
   CheckHeaderExtent(h, sectionCount);
   const std::uint32_t rvaCount = file.U32(opt + fixed - 4, "NumberOfRvaAndSizes");
   const std::uint32_t used = std::min<std::uint32_t>(rvaCount, kDirectoryCount);

@@ -37,6 +37,7 @@ struct TPeHeaders {
   std::uint64_t ImageBase = 0;
   std::uint32_t SizeOfImage = 0;
   std::uint32_t SizeOfHeaders = 0;
+  std::uint16_t DllCharacteristics = 0;
   std::array<TDataDirectory, kDirectoryCount> Directories{};  // absent ones are zero
   std::vector<TSectionHeader> Sections;
 

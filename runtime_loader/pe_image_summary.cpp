@@ -25,15 +25,19 @@ TImageSummary InspectImage(std::span<const std::uint8_t> file, std::uint32_t max
   }
   std::vector<std::uint8_t> image(headers.SizeOfImage);
   LayOutImage(file, headers, image);
+  TImageSummary summary;
+  // Their addresses are read before relocation, at ImageBase.
+  summary.LoadConfig = ReadLoadConfig(image, headers);
+  summary.Tls = ReadTlsDirectory(image, headers, headers.ImageBase);
   // Somewhere else than ImageBase, so that every fix-up is checked.
   RelocateImage(image, headers, headers.ImageBase + 0x01000000);
 
-  TImageSummary summary;
   summary.Machine = headers.Machine;
   summary.Is64 = headers.Is64;
   summary.IsDll = headers.IsDll();
+  summary.DllCharacteristics = headers.DllCharacteristics;
   summary.ImportedModules = ReadImports(image, headers).size();
-  CheckFunctionTable(image, headers);
+  summary.FunctionTableEntries = CheckFunctionTable(image, headers);
   summary.ExportsDllGetClassObject = FindExportRva(image, headers, "DllGetClassObject").has_value();
   for (const std::uint16_t language : {std::uint16_t{1033}, std::uint16_t{0}}) {
     const auto found = FindImageResource(image, headers, kResourceTypeVersion, std::uint16_t{1}, language);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "runtime_loader/pe_headers.h"
+#include "runtime_loader/pe_load_config.h"
+#include "runtime_loader/pe_tls.h"
 #include "runtime_loader/pe_version.h"
 
 namespace leafmark::pe {
@@ -20,13 +22,19 @@ struct TImageSummary {
   bool ExportsDllGetClassObject = false;
   std::optional<TProductVersion> Version;  // from the version resource in 1033, else neutral
   std::size_t ImportedModules = 0;
+  std::uint16_t DllCharacteristics = 0;
+  std::uint32_t FunctionTableEntries = 0;  // x64 exception directory
+  std::optional<TLoadConfig> LoadConfig;
+  std::optional<TTlsDirectory> Tls;
 };
 
 inline constexpr std::uint32_t kDefaultInspectionImageLimit = 512u << 20;
 
-// Parses, lays out into a buffer, relocates to another base, reads the import table, checks
-// the x64 function table, looks up "DllGetClassObject" and reads the product version. Throws EPeImageError for anything that
-// would make the loader refuse the image, and for SizeOfImage above maxImageSize.
+// Parses, lays out into a buffer, reads the load configuration and the TLS directory,
+// relocates to another base, reads the import table, checks the x64 function table, looks up
+// "DllGetClassObject" and reads the product version. Throws EPeImageError for anything that
+// would make the loader refuse the image, for a load configuration or TLS directory that lies
+// outside it, and for SizeOfImage above maxImageSize.
 TImageSummary InspectImage(std::span<const std::uint8_t> file,
                            std::uint32_t maxImageSize = kDefaultInspectionImageLimit);
 

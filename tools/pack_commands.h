@@ -2,6 +2,7 @@
 // process exit code.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ int RunInspect(const std::vector<std::string>& args);
 int RunExportWeb(const std::vector<std::string>& args);
 
 // Refuses (std::runtime_error naming both) a runtime image that is not a DLL or whose machine
-// differs from the player's.
-void CheckRuntimeImage(const std::string& runtimeFile, const std::string& playerFile);
+// differs from the player's. Returns a warning for a runtime the player can load but that may
+// not work loaded from memory (static thread-local storage), naming the file.
+std::optional<std::string> CheckRuntimeImage(const std::string& runtimeFile, const std::string& playerFile);
 
 }  // namespace leafmark::pack

@@ -28,7 +28,9 @@ constexpr const char* kCreateHelp =
     "  --out FILE      the book to write; written to a temporary file first and renamed\n"
     "  --digest        store an MD5 digest of the content; the player refuses a book that\n"
     "                  does not match it (costs one full read at every start)\n"
-    "  --runtime FILE  store FILE as the entry \"flash.ocx\", the runtime the book plays with\n";
+    "  --runtime FILE  store FILE as the entry \"flash.ocx\", the runtime the book plays with;\n"
+    "                  a warning (exit code 0) says when it keeps data in static thread-local\n"
+    "                  storage, which a runtime loaded from memory does not get\n";
 
 // Bytes of the player that belong to it: an archive it already ends in is not copied, nor
 // a certificate table its signature appended.
@@ -74,7 +76,8 @@ int RunCreate(const std::vector<std::string>& args) {
 
   std::vector<TBookFile> files = ScanBookDirectory(dir, {outName, temporary});
   if (const auto runtime = parsed.Value("--runtime")) {
-    CheckRuntimeImage(*runtime, playerName);
+    // A runtime that may fail loaded from memory is still packed: the publisher decides.
+    if (const auto warning = CheckRuntimeImage(*runtime, playerName)) std::cerr << "warning: " << *warning << "\n";
     TFileStream runtimeFile(*runtime, TFileStream::TMode::Read);
     files.push_back({kRuntimeEntryName, *runtime, runtimeFile.Size()});
   }

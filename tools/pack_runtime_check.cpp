@@ -7,7 +7,7 @@
 
 namespace leafmark::pack {
 
-void CheckRuntimeImage(const std::string& runtimeFile, const std::string& playerFile) {
+std::optional<std::string> CheckRuntimeImage(const std::string& runtimeFile, const std::string& playerFile) {
   // Only the player's machine matters; it need not be loadable from memory itself.
   pe::TPeHeaders player;
   try {
@@ -34,6 +34,10 @@ void CheckRuntimeImage(const std::string& runtimeFile, const std::string& player
                              " but the player \"" + playerFile + "\" is " + playerMachine +
                              ": the player cannot load it");
   }
+  if (const auto finding = pe::StaticTlsFinding(runtime.Tls, runtime.Is64)) {
+    return "\"" + runtimeFile + "\": " + *finding;
+  }
+  return std::nullopt;
 }
 
 }  // namespace leafmark::pack

@@ -3,7 +3,10 @@
 // player, the stand-in as flash.ocx, a small movie and 46 other files: 49 entries) with and
 // without a digest; beside a minimal window program of our own, started the same way, to its
 // first paint. The three take turns, round by round, after one round left out; medians. One
-// MD5 pass over the book, timed in the same run, is what the digest may add.
+// MD5 pass over the book, timed in the same run, is what the digest may add. The books carry
+// the player and the stand-in as books do: their stripped release copies. It also prints what
+// the player adds to a book: this build's release copy, and the 32-bit one that ships when
+// LEAFMARK_BENCH_WIN32_PLAYER names it (scripts/bench does).
 //   bench_startup [rounds, default 7]
 #include <windows.h>
 
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +80,23 @@ double StartMinimal(const std::string& program, const std::string& timeFile, con
 
 double Median(const std::vector<double>& samples) { return Percentile(samples, 50); }
 
+// What the player adds to a book, at most: the 32-bit release copy's size.
+constexpr double kPlayerMegabytesTarget = 0.8;
+
+double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+// The size of the file the environment variable names; nothing when it names none.
+std::optional<std::uint64_t> SizeOfFileNamedBy(const char* variable) {
+  char path[MAX_PATH] = {};
+  const DWORD length = ::GetEnvironmentVariableA(variable, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+    throw std::runtime_error(std::string(variable) + " names \"" + path + "\", which cannot be read");
+  }
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,8 +104,9 @@ int main(int argc, char** argv) {
   TFigures figures;
   try {
     test::TTempDir dir;
-    const std::vector<std::uint8_t> player = test::ReadFileBytes(test::BinFile("leafmark-player.exe"));
-    const std::vector<std::uint8_t> standin = test::ReadFileBytes(test::BinFile("flash.ocx"));
+    const std::vector<std::uint8_t> player = test::ReadFileBytes(test::BinFile("..\\release\\leafmark-player.exe"));
+    const std::vector<std::uint8_t> standin = test::ReadFileBytes(test::BinFile("..\\release\\flash.ocx"));
+    const std::optional<std::uint64_t> player32 = SizeOfFileNamedBy("LEAFMARK_BENCH_WIN32_PLAYER");
     tools::TSwfWriter movie(8, tools::TSwfFrame{0, 11000, 0, 8000}, 12 << 8, 1);
     const tools::TBytes swf = movie.Background(0x336699).ShowFrame().End().Fws();
 
@@ -127,12 +149,24 @@ int main(int argc, char** argv) {
     figures.Figure("startup_book_13mb_p50", p, "ms");
     figures.Figure("startup_book_13mb_digest_p50", d, "ms");
     figures.Figure("md5_pass_book_13mb", md5, "ms");
+    figures.Figure(sizeof(void*) == 8 ? "player_win64_release_size" : "player_win32_release_size",
+                   Megabytes(player.size()), "MB");
+    if (player32 && sizeof(void*) == 8) figures.Figure("player_win32_release_size", Megabytes(*player32), "MB");
     figures.Target(Format("start-up of the 13 MB book %.1f ms <= 1.5 x the minimal window program = %.1f ms", p, 1.5 * m),
                    p <= 1.5 * m);
     figures.Target(Format("start-up of the 13 MB book with a digest %.1f ms <= 1.5 x the minimal window program + one MD5 "
                           "pass = %.1f ms",
                           d, 1.5 * m + md5),
                    d <= 1.5 * m + md5);
+    const std::optional<std::uint64_t> shipped = sizeof(void*) == 4 ? std::optional<std::uint64_t>(player.size()) : player32;
+    if (shipped) {
+      figures.Target(Format("the win32 player adds %.2f MB <= %.1f MB to a book", Megabytes(*shipped), kPlayerMegabytesTarget),
+                     Megabytes(*shipped) <= kPlayerMegabytesTarget);
+    } else {
+      figures.Target(Format("the win32 player adds <= %.1f MB to a book: not measured, LEAFMARK_BENCH_WIN32_PLAYER is not set",
+                            kPlayerMegabytesTarget),
+                     false);
+    }
     const auto row = [&](const char* what, const std::vector<double>& times) {
       std::string line = Format("%-22s min %7.1f  median %7.1f  max %7.1f  ms:", what,
                                 *std::min_element(times.begin(), times.end()), Median(times),
@@ -150,6 +184,9 @@ int main(int argc, char** argv) {
     figures.Detail("Times are system time: taken here just before CreateProcessW, and in the started program (the");
     figures.Detail("minimal window at its first WM_PAINT, the stand-in when the movie's first bytes came). The player");
     figures.Detail("runs without its log; each program is ended once its time is known.");
+    figures.Detail(Format("The player in the books: release/leafmark-player.exe, %zu bytes (%.2f MB), stripped, its debug",
+                          player.size(), Megabytes(player.size())));
+    figures.Detail("information beside it in leafmark-player.exe.debug; the stand-in likewise (release/flash.ocx).");
   } catch (const std::exception& error) {
     figures.Failed(error.what());
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "runtime_loader/pe_headers.h"
 #include "tests/app/standin_book.h"
 #include "tests/app/window_expectations.h"
 #include "tests/standin_runtime/test_movies.h"
@@ -200,6 +201,47 @@ TEST_F(PlayerBook, DamagedRuntimeInTheBookLeavesThePlayerRunning) {
   ASSERT_TRUE(player.Settle(log));
   ExpectWindowed(player.Facts(), kWindowedBounds);
   EXPECT_TRUE(Trace().Events().empty());
+}
+
+// The stand-in with a zero fill of extra bytes in its TLS directory: static TLS as an
+// MSVC-built runtime has it. Nothing reads the directory, so the stand-in works as before.
+std::string StandinWithZeroFill(std::uint32_t zeroFill) {
+  std::vector<std::uint8_t> image = ReadFileBytes(BinFile("flash.ocx"));
+  const pe::TPeHeaders headers = pe::ParsePeHeaders(image);
+  const std::uint32_t directory = headers.Directories[pe::kDirTls].VirtualAddress;
+  for (const pe::TSectionHeader& section : headers.Sections) {
+    if (directory < section.VirtualAddress || directory >= section.VirtualAddress + section.SizeOfRawData) continue;
+    const std::size_t field = section.PointerToRawData + (directory - section.VirtualAddress) + 4 * headers.ThunkSize();
+    for (int i = 0; i < 4; ++i) image[field + i] = static_cast<std::uint8_t>(zeroFill >> (8 * i));
+  }
+  return std::string(image.begin(), image.end());
+}
+
+TEST_F(PlayerBook, ARuntimeKeepingStaticTlsPlaysAndTheLogSaysItMayFail) {
+  const std::string markers = sizeof(void*) == 8 ? "8" : "4";
+  const std::string finding = "Flash runtime: the runtime keeps " + std::to_string(std::stoi(markers) + 64) +
+                              " bytes in static thread-local storage (template " + markers +
+                              ", zero fill 64), more than a MinGW C runtime leaves; loaded from memory it gets no TLS "
+                              "slot of its own and uses the player's, so it may fail or misbehave";
+  struct TCase {
+    const char* Name;
+    std::uint32_t ZeroFill;
+    std::vector<std::string> Logged;
+  } cases[] = {
+      {"the stand-in as built: MinGW's markers", 0, {}},
+      {"a zero fill of 64 bytes", 64, {finding}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string movie = Movie({});
+    TBookFiles files = WindowedBook(movie);
+    files.emplace_back("flash.ocx", StandinWithZeroFill(c.ZeroFill));
+    TPlayer player = Start(files, false);
+    ASSERT_TRUE(player.WaitForWindow());
+    ASSERT_TRUE(WaitForTrace(player, [](const TStandinTrace& trace) { return !trace.All("received").empty(); }));
+    // Both books write the same log, the finding only once.
+    EXPECT_EQ(LogMessagesWith("thread-local"), c.Logged);
+  }
 }
 
 // The registered runtime, found through the class registration as the system would: here

@@ -71,17 +71,22 @@ TEST(PeRealImagesTest, ZlibOfBothMachinesIsReadCorrectly) {
 
 // Every module is accepted; relocation moves those that have fix-ups, and moving them there and
 // back restores the layout exactly, so each fix-up was applied once. (Their width is shown by
-// the written images, with a delta above 4 GB.)
+// the written images, with a delta above 4 GB.) The MinGW-built ones have the TLS directory of
+// MinGW's C runtime, which keeps nothing in static TLS; Wine's have none.
 TEST(PeRealImagesTest, EveryThirdPartyModuleIsAcceptedAndRelocatesReversibly) {
   const auto files = ThirdPartyModules();
   ASSERT_GT(files.size(), 50u) << "the mingw and Wine modules are missing";
-  std::size_t pe32 = 0, pe32Plus = 0, withVersion = 0;
+  std::size_t pe32 = 0, pe32Plus = 0, withVersion = 0, withTls = 0;
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
     const TBytes bytes = ReadFileBytes(file.string());
     const auto summary = pe::InspectImage(bytes);
     (summary.Is64 ? pe32Plus : pe32)++;
     if (summary.Version) ++withVersion;
+    if (summary.Tls) {
+      ++withTls;
+      EXPECT_FALSE(pe::UsesStaticTls(*summary.Tls, summary.Is64));
+    }
     EXPECT_EQ(summary.Is64, summary.Machine == pe::kMachineAmd64);
 
     const TPlacedImage original = Place(bytes);
@@ -104,6 +109,7 @@ TEST(PeRealImagesTest, EveryThirdPartyModuleIsAcceptedAndRelocatesReversibly) {
   EXPECT_GT(pe32, 2u);
   EXPECT_GT(pe32Plus, 50u);
   EXPECT_GT(withVersion, 50u) << "Wine's modules carry version resources";
+  EXPECT_GT(withTls, 10u) << "MinGW's DLLs have a TLS directory";
 }
 
 // Truncated or corrupted images are refused with EPeImageError or accepted; the sanitizers

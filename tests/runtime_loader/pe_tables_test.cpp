@@ -1,10 +1,13 @@
-// Import descriptors, exports, resources and the version resource of PE32 and PE32+ images.
+// Import descriptors, exports, resources, the version resource, the load configuration and the
+// TLS directory of PE32 and PE32+ images.
 #include <gtest/gtest.h>
 
 #include "runtime_loader/pe_error.h"
 #include "runtime_loader/pe_exports.h"
 #include "runtime_loader/pe_imports.h"
+#include "runtime_loader/pe_load_config.h"
 #include "runtime_loader/pe_resources.h"
+#include "runtime_loader/pe_tls.h"
 #include "runtime_loader/pe_unwind.h"
 #include "runtime_loader/pe_version.h"
 #include "tests/runtime_loader/placed_image.h"
@@ -441,6 +444,127 @@ TEST_P(PeTablesTest, VersionResourceOfAnImage) {
   const auto version = pe::ReadProductVersion(std::span(placed.Image).subspan(found->Rva, found->Size));
   ASSERT_TRUE(version);
   EXPECT_EQ(version->Packed(), 0x0A002D02u);
+}
+
+struct TTlsImage {
+  TBytes File;
+  std::uint32_t Directory = 0;
+};
+
+TTlsImage WithTls(bool is64, const TBytes& tlsTemplate, std::uint32_t zeroFill, unsigned callbacks) {
+  TPeWriter writer(is64);
+  TTlsImage image;
+  image.Directory = writer.AddTls(tlsTemplate, zeroFill, callbacks);
+  image.File = writer.Build();
+  return image;
+}
+
+TEST_P(PeTablesTest, TlsDirectoryTellsAMinGwRuntimesMarkersFromThreadLocalData) {
+  const std::size_t word = Is64() ? 8 : 4;
+  TBytes markerSized(word, 0), withEpoch(word + 4, 0), nonZeroMarkers(word, 0);
+  withEpoch[word + 3] = 0x80;  // MSVC's _Init_thread_epoch starts at INT_MIN
+  nonZeroMarkers[0] = 1;
+  struct TCase {
+    const char* Name;
+    TBytes Template;
+    std::uint32_t ZeroFill;
+    unsigned Callbacks;
+    bool Static;
+  } cases[] = {
+      {"a MinGW C runtime's zero markers, one pointer wide", markerSized, 0, 2, false},
+      {"no callbacks", markerSized, 0, 0, false},
+      {"thread-safe statics' epoch after the markers", withEpoch, 0, 1, true},
+      {"zero data beyond the markers", TBytes(2 * word, 0), 0, 2, true},
+      {"a zero fill", markerSized, 16, 2, true},
+      {"a marker-sized template holding data", nonZeroMarkers, 0, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TPlacedImage placed = Place(WithTls(Is64(), c.Template, c.ZeroFill, c.Callbacks).File);
+    const auto tls = pe::ReadTlsDirectory(placed.Image, placed.Headers, placed.Headers.ImageBase);
+    ASSERT_TRUE(tls.has_value());
+    EXPECT_EQ(tls->TemplateSize, c.Template.size());
+    EXPECT_EQ(tls->ZeroFillSize, c.ZeroFill);
+    EXPECT_EQ(tls->Callbacks, c.Callbacks);
+    EXPECT_EQ(pe::UsesStaticTls(*tls, Is64()), c.Static);
+    EXPECT_EQ(pe::StaticTlsFinding(tls, Is64()).has_value(), c.Static);
+  }
+  const TPlacedImage none = Place(TPeWriter(Is64()).Build());
+  EXPECT_FALSE(pe::ReadTlsDirectory(none.Image, none.Headers, none.Headers.ImageBase).has_value());
+}
+
+TEST_P(PeTablesTest, TlsDirectoriesPointingOutsideTheImageAreRefused) {
+  const std::uint32_t word = Is64() ? 8 : 4;
+  struct TCase {
+    const char* Name;
+    std::uint32_t Field;  // in words from the directory's start
+    std::int64_t Change;  // added to the address there
+    const char* Reason;
+  } cases[] = {
+      {"template ends before it starts", 1, -int(word) - 1, "EndAddressOfRawData"},
+      {"template runs past the image", 1, 0x10000000, "TLS template"},
+      {"callback list outside", 3, 0x10000000, "TLS callback"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTlsImage image = WithTls(Is64(), TBytes(word, 0), 0, 1);
+    TPlacedImage placed = Place(image.File);
+    const std::uint32_t at = image.Directory + c.Field * word;
+    WriteU32(placed.Image, at, static_cast<std::uint32_t>(placed.U32(at) + c.Change));
+    try {
+      pe::ReadTlsDirectory(placed.Image, placed.Headers, placed.Headers.ImageBase);
+      ADD_FAILURE() << "accepted";
+    } catch (const pe::EPeImageError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << e.what();
+    }
+  }
+  // A callback list without its terminating 0 runs into the image's end.
+  TTlsImage image = WithTls(Is64(), TBytes(word, 0), 0, 1);
+  TPlacedImage placed = Place(image.File);
+  const std::uint32_t last = placed.Headers.SizeOfImage - word;
+  for (std::uint32_t at = placed.U32(image.Directory + 3 * word) - static_cast<std::uint32_t>(placed.Headers.ImageBase);
+       at <= last; at += word) {
+    WriteU32(placed.Image, at, 0x1234);
+  }
+  EXPECT_THROW(pe::ReadTlsDirectory(placed.Image, placed.Headers, placed.Headers.ImageBase), pe::EPeImageError);
+}
+
+TPlacedImage WithLoadConfig(bool is64, std::uint32_t size, std::uint32_t handlers) {
+  TPeWriter writer(is64);
+  writer.AddLoadConfig(size, handlers, 0x00010500);
+  return Place(writer.Build());
+}
+
+TEST(PeLoadConfigTest, FieldsAreReadOnlyWithinTheStructuresOwnSize) {
+  struct TCase {
+    const char* Name;
+    bool Is64;
+    std::uint32_t Size;
+    std::optional<std::uint64_t> Handlers;
+    std::optional<std::uint32_t> GuardFlags;
+  } cases[] = {
+      {"PE32 before SafeSEH", false, 64, std::nullopt, std::nullopt},
+      {"PE32 with SafeSEH", false, 72, 3, std::nullopt},
+      {"PE32 with guard flags", false, 92, 3, 0x00010500},
+      {"PE32+ before guard flags", true, 112, std::nullopt, std::nullopt},
+      {"PE32+ with guard flags", true, 148, std::nullopt, 0x00010500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TPlacedImage placed = WithLoadConfig(c.Is64, c.Size, 3);
+    const auto config = pe::ReadLoadConfig(placed.Image, placed.Headers);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->Size, c.Size);
+    EXPECT_EQ(config->SEHandlerCount, c.Handlers);
+    EXPECT_EQ(config->SEHandlerTable.has_value(), c.Handlers.has_value());
+    EXPECT_EQ(config->GuardFlags, c.GuardFlags);
+  }
+  const TPlacedImage none = Place(TPeWriter(false).Build());
+  EXPECT_FALSE(pe::ReadLoadConfig(none.Image, none.Headers).has_value());
+  // A Size reaching past the image.
+  TPlacedImage huge = WithLoadConfig(false, 72, 3);
+  WriteU32(huge.Image, huge.Headers.Directories[pe::kDirLoadConfig].VirtualAddress, 0x10000000);
+  EXPECT_THROW(pe::ReadLoadConfig(huge.Image, huge.Headers), pe::EPeImageError);
 }
 
 }  // namespace

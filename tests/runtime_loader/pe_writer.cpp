@@ -215,6 +215,42 @@ void TPeWriter::AddRelocations(const std::vector<TRelocBlock>& blocks) {
   SetDirectory(5, rva, static_cast<std::uint32_t>(table.size()));
 }
 
+std::uint32_t TPeWriter::AddTls(const TBytes& tlsTemplate, std::uint32_t zeroFill, unsigned callbacks) {
+  const std::uint32_t word = is64_ ? 8 : 4;
+  const auto address = [&](std::uint32_t rva, std::uint64_t va) {
+    if (is64_) Put64(rva, va);
+    else Put32(rva, static_cast<std::uint32_t>(va));
+  };
+  const std::uint32_t start = Add(tlsTemplate, word);
+  const std::uint32_t index = Reserve(4, 4);
+  const std::uint32_t code = Reserve(16);
+  const std::uint32_t list = Reserve((callbacks + 1) * word, word);
+  for (unsigned i = 0; i < callbacks; ++i) address(list + i * word, ImageBase + code);
+  const std::uint32_t directory = Reserve(6 * word, word);
+  address(directory, ImageBase + start);
+  address(directory + word, ImageBase + start + tlsTemplate.size());
+  address(directory + 2 * word, ImageBase + index);
+  address(directory + 3 * word, ImageBase + list);
+  Put32(directory + 4 * word, zeroFill);
+  SetDirectory(9, directory, 6 * word);
+  return directory;
+}
+
+std::uint32_t TPeWriter::AddLoadConfig(std::uint32_t size, std::uint32_t handlers, std::uint32_t guardFlags) {
+  const std::uint32_t table = Reserve(4 * handlers + 4, 4);
+  const std::uint32_t at = Reserve(size < 152 ? 152 : size, 8);
+  Put32(at, size);
+  if (is64_) {
+    Put32(at + 144, guardFlags);
+  } else {
+    Put32(at + 64, static_cast<std::uint32_t>(ImageBase) + table);
+    Put32(at + 68, handlers);
+    Put32(at + 88, guardFlags);
+  }
+  SetDirectory(10, at, 0x40);  // as linkers for Windows XP wrote it, whatever the structure's size
+  return at;
+}
+
 TBytes TPeWriter::Build() const {
   const std::uint32_t optionalSize = is64_ ? 240 : 224;
   const std::uint32_t sectionCount = 1 + static_cast<std::uint32_t>(ExtraSections.size());
@@ -258,6 +294,7 @@ TBytes TPeWriter::Build() const {
   Put(file, o + 36, 0x200, 4);
   Put(file, o + 56, sizeOfImage, 4);
   Put(file, o + 60, sizeOfHeaders, 4);
+  Put(file, o + 70, DllCharacteristics, 2);
   const std::uint32_t dirs = o + (is64_ ? 112 : 96);
   Put(file, dirs - 4, 16, 4);
   for (int i = 0; i < 16; ++i) {

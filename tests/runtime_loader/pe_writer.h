@@ -55,6 +55,7 @@ class TPeWriter {
   std::uint16_t Machine = 0;
   std::uint16_t Characteristics = 0x2102;  // DLL, 32-bit machine, executable
   std::uint32_t EntryPoint = 0;
+  std::uint16_t DllCharacteristics = 0;
   std::vector<TExtraSection> ExtraSections;
 
   // Data section content; each returns the RVA of what it placed.
@@ -82,6 +83,13 @@ class TPeWriter {
     std::vector<std::uint16_t> Entries;
   };
   void AddRelocations(const std::vector<TRelocBlock>& blocks);
+  // A TLS directory as linkers write it: virtual addresses of the template, an index and a
+  // callback list (each callback pointing at code), then the zero fill. Returns its RVA.
+  std::uint32_t AddTls(const TBytes& tlsTemplate, std::uint32_t zeroFill, unsigned callbacks);
+  // A load configuration whose own Size field is size, with a SafeSEH table of handlers
+  // entries (PE32) and guardFlags at the format's offsets; the data directory says 0x40 bytes,
+  // as linkers for Windows XP wrote it. Returns its RVA.
+  std::uint32_t AddLoadConfig(std::uint32_t size, std::uint32_t handlers, std::uint32_t guardFlags);
 
   TBytes Build() const;
 

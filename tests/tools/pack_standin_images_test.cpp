@@ -3,6 +3,8 @@
 // stdcall DllGetClassObject is exported under its plain name.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -10,51 +12,70 @@
 namespace leafmark::test {
 namespace {
 
-TRun Inspect(const std::string& target, const std::string& file) {
-  return RunProgram(std::string(LEAFMARK_PACK) + " inspect " + LEAFMARK_STANDIN_BUILDS + "/standin-" + target +
-                    "/bin/" + file);
+// inspect's "key: value" lines.
+std::map<std::string, std::string> Inspect(const std::string& target, const std::string& file) {
+  const TRun run = RunProgram(std::string(LEAFMARK_PACK) + " inspect " + LEAFMARK_STANDIN_BUILDS + "/standin-" + target +
+                              "/" + file);
+  EXPECT_EQ(run.ExitCode, 0) << target << " " << file << ": " << run.Err;
+  std::map<std::string, std::string> lines;
+  std::istringstream in(run.Out);
+  for (std::string line; std::getline(in, line);) {
+    const auto colon = line.find(": ");
+    if (colon != std::string::npos) lines[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  return lines;
 }
 
 struct TMachine {
   const char* Target;
-  const char* Header;  // the lines before the version
+  const char* Machine;
 };
-const TMachine kMachines[] = {
-    {"win32", "machine: x86\nDllGetClassObject: yes\n"},
-    {"win64", "machine: x64\nDllGetClassObject: yes\n"},
-};
+const TMachine kMachines[] = {{"win32", "x86"}, {"win64", "x64"}};
 
 TEST(PackStandinInspectTest, EachVariantShowsItsMachineItsClassFactoryAndTheVersionItWasBuiltWith) {
   struct TVariant {
     const char* File;
     const char* Version;
   } variants[] = {
-      {"flash-v5.0.42.0.ocx", "version: 0x05002A00 (5.0.42.0)\n"},
-      {"flash-v6.0.79.0.ocx", "version: 0x06004F00 (6.0.79.0)\n"},
-      {"flash-v7.0.19.0.ocx", "version: 0x07001300 (7.0.19.0)\n"},
-      {"flash-v8.0.24.0.ocx", "version: 0x08001800 (8.0.24.0)\n"},
-      {"flash-v9.0.27.0.ocx", "version: 0x09001B00 (9.0.27.0)\n"},
-      {"flash-v9.0.28.0.ocx", "version: 0x09001C00 (9.0.28.0)\n"},
+      {"flash-v5.0.42.0.ocx", "0x05002A00 (5.0.42.0)"},
+      {"flash-v6.0.79.0.ocx", "0x06004F00 (6.0.79.0)"},
+      {"flash-v7.0.19.0.ocx", "0x07001300 (7.0.19.0)"},
+      {"flash-v8.0.24.0.ocx", "0x08001800 (8.0.24.0)"},
+      {"flash-v9.0.27.0.ocx", "0x09001B00 (9.0.27.0)"},
+      {"flash-v9.0.28.0.ocx", "0x09001C00 (9.0.28.0)"},
   };
   for (const auto& machine : kMachines) {
     for (const auto& variant : variants) {
-      const TRun run = Inspect(machine.Target, variant.File);
-      EXPECT_EQ(run.ExitCode, 0) << machine.Target << " " << variant.File << ": " << run.Err;
-      EXPECT_EQ(run.Out, std::string(machine.Header) + variant.Version) << machine.Target << " " << variant.File;
+      SCOPED_TRACE(std::string(machine.Target) + " " + variant.File);
+      auto lines = Inspect(machine.Target, std::string("bin/") + variant.File);
+      EXPECT_EQ(lines["machine"], machine.Machine);
+      EXPECT_EQ(lines["DllGetClassObject"], "yes");
+      EXPECT_EQ(lines["version"], variant.Version);
     }
   }
 }
 
-// flash.ocx's version is the build's choice (LEAFMARK_STANDIN_VERSION).
-TEST(PackStandinInspectTest, TheRuntimeItselfCarriesTheConfiguredVersion) {
+// flash.ocx's version is the build's choice (LEAFMARK_STANDIN_VERSION). Its TLS directory is
+// the one MinGW's C runtime leaves (its markers, one pointer wide, and the callbacks of the C
+// runtime and winpthread), which nothing reads: no static TLS, so no packer warning. Its release
+// copy, the one books carry, keeps all of it.
+TEST(PackStandinInspectTest, TheRuntimeAndItsReleaseCopyCarryTheVersionAndOnlyMinGwsTlsMarkers) {
+  const std::string version = " (" LEAFMARK_STANDIN_VERSION ")";
   for (const auto& machine : kMachines) {
-    const TRun run = Inspect(machine.Target, "flash.ocx");
-    EXPECT_EQ(run.ExitCode, 0) << machine.Target << ": " << run.Err;
-    const std::string header = machine.Header;
-    EXPECT_EQ(run.Out.substr(0, header.size() + 11), header + "version: 0x") << machine.Target;
-    const std::string tail = " (" LEAFMARK_STANDIN_VERSION ")\n";
-    ASSERT_GE(run.Out.size(), tail.size()) << machine.Target;
-    EXPECT_EQ(run.Out.substr(run.Out.size() - tail.size()), tail) << machine.Target << ": " << run.Out;
+    for (const char* file : {"bin/flash.ocx", "release/flash.ocx"}) {
+      SCOPED_TRACE(std::string(machine.Target) + " " + file);
+      auto lines = Inspect(machine.Target, file);
+      EXPECT_EQ(lines["machine"], machine.Machine);
+      EXPECT_EQ(lines["DllGetClassObject"], "yes");
+      const std::string& shown = lines["version"];
+      ASSERT_GE(shown.size(), version.size());
+      EXPECT_EQ(shown.substr(0, 2), "0x");
+      EXPECT_EQ(shown.substr(shown.size() - version.size()), version);
+      EXPECT_EQ(lines["load configuration"], "none");
+      EXPECT_EQ(lines["TLS"], std::string("template ") + (machine.Machine == std::string("x64") ? "8" : "4") +
+                                  " bytes, zero fill 0 bytes, 3 callbacks");
+      EXPECT_EQ(lines["static TLS"], "no");
+    }
   }
 }
 
