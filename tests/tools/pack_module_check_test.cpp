@@ -86,7 +86,8 @@ TEST_F(PackModuleCheckTest, InspectPrintsMachineClassFactoryVersionHandlersAndTh
   for (const auto& c : cases) {
     const TRun run = Pack("inspect " + Write(c.Name, c.Bytes));
     EXPECT_EQ(run.ExitCode, 0) << c.Name << ": " << run.Err;
-    EXPECT_EQ(run.Out, c.Expected) << c.Name;
+    // None of them is signed: the signature's lines are the signed books' tests' concern.
+    EXPECT_EQ(run.Out, std::string(c.Expected) + "signature: none\n") << c.Name;
   }
 }
 
