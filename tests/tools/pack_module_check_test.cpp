@@ -151,7 +151,9 @@ TEST_F(PackModuleCheckTest, CreateRefusesARuntimeThePlayerCannotLoadAndWarnsOfOn
     EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Name << ": " << run.Err;
     for (const auto& part : c.Mentions) EXPECT_TRUE(Contains(run.Err, part)) << c.Name << ": " << run.Err;
     EXPECT_EQ(Contains(run.Err, "warning: "), c.Warns) << c.Name << ": " << run.Err;
-    if (c.ExitCode == 0) EXPECT_TRUE(Contains(run.Out, "wrote ")) << c.Name << ": the book is written all the same";
+    if (c.ExitCode == 0) {
+      EXPECT_TRUE(Contains(run.Out, "wrote ")) << c.Name << ": the book is written all the same";
+    }
   }
 }
 
