@@ -37,6 +37,7 @@ void TfrmMain::FormCreate(ui::TForm&) {
   ParseCommandLine();
   ::GetCursorPos(&startCursorPos_);
   LoadExeConfig();
+  KeepWithinWorkArea();
   ui::Application().SetTitle(Caption());
   TLog4DP::Log("Loading book.swf...");
   OpenBook();

@@ -27,8 +27,12 @@ class TfrmMain : public ui::TForm {
 
   // Borderless, maximized, covering the primary screen; entering twice enters once.
   void EnterFullScreen();
-  // Back to the framed window with the bounds and state from before entering.
+  // Back to the framed window with the bounds and state from before entering (moved within
+  // the work area where they no longer lie in it).
   void LeaveFullScreen();
+  // A framed window that does not lie within its monitor's work area moves into it, and
+  // shrinks only where it cannot fit; one that lies within it stays exactly where it is.
+  void KeepWithinWorkArea();
   bool FullScreen() const { return fullScreen_; }
 
   // The screen saver's application-wide hook: input closes the form. Never sets handled.

@@ -28,10 +28,10 @@ std::string Movie(const std::vector<std::string>& fullscreenArgs) {
 }
 
 TBookFiles WindowedBook(const std::string& movie) {
-  return {{"ExeConfig.xml", ExeConfigXml("Book", "1", "640", "480")}, {"book.swf", movie}};
+  return {{"ExeConfig.xml", ExeConfigXml("Book", "1", "600", "450")}, {"book.swf", movie}};
 }
 
-const RECT kWindowedBounds = Bounds(399, 262, 640, 480);
+const RECT kWindowedBounds = Bounds(399, 262, 600, 450);
 
 struct TFullScreenCase {
   const char* Name;
@@ -145,7 +145,7 @@ TEST_F(PlayerBook, KeysTurnThePagesAndEscLeavesTheFullScreenTheMovieAskedFor) {
 TEST_F(PlayerBook, ABookWithADigestPlaysUntilItsContentIsAltered) {
   const std::string movie = Movie({});
   const std::vector<std::uint8_t> runtime = ReadFileBytes(BinFile("flash.ocx"));
-  TRawBook book = MakeBook({{"ExeConfig.xml", ExeConfigXml("Digest", "1", "640", "480")},
+  TRawBook book = MakeBook({{"ExeConfig.xml", ExeConfigXml("Digest", "1", "600", "450")},
                             {"book.swf", movie},
                             {"flash.ocx", std::string(runtime.begin(), runtime.end())}},
                            true);
@@ -181,7 +181,7 @@ TEST_F(PlayerBook, ABookWithADigestPlaysUntilItsContentIsAltered) {
 }
 
 TEST_F(PlayerBook, WithoutBookSwfTheWindowOpensAndTheLogSaysWhy) {
-  TPlayer player = Start({{"ExeConfig.xml", ExeConfigXml("No movie", "1", "640", "480")}});
+  TPlayer player = Start({{"ExeConfig.xml", ExeConfigXml("No movie", "1", "600", "450")}});
   ASSERT_TRUE(player.WaitForWindow());
   EXPECT_EQ(player.Facts().Caption, L"No movie");
   ExpectWindowed(player.Facts(), kWindowedBounds);
