@@ -1,10 +1,16 @@
 // The Flash runtime the book carries: its "flash.ocx" replaces the registered runtime.
 #pragma once
 
+#include <string>
+
 namespace leafmark {
 
 // The main window's module initialisation: when the archive has a "flash.ocx" entry that
 // loads, it becomes the current code provider; otherwise the registered runtime stays.
 void LoadBookRuntime();
+
+// Why the book's "flash.ocx" did not load, for the log (which is not on yet when it is
+// loaded); empty when it loaded or the book carries none.
+const std::string& BookRuntimeFailure();
 
 }  // namespace leafmark

@@ -48,7 +48,7 @@ void TfrmMain::ParseCommandLine() {
   LogFileName.clear();
   const TLogSwitches switches = ParseLogSwitches(ProgramArguments());
   LogEnabled = switches.Enabled;
-  LogFileName = ResolveLogFileName(switches.FileName);
+  SetLogFileFromSwitch(switches.FileName);
 }
 
 void TfrmMain::FormKeyDown(ui::TForm&, std::uint16_t& key, ui::TShiftState) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/book_message.h"
 #include "base/stream.h"
 #include "flash_control/flash_player_control.h"
 #include "ui/form.h"
@@ -59,6 +60,8 @@ class TfrmMain : public ui::TForm {
 
   // The control playing the book; null until FormCreate made it.
   TFlashPlayerControl* FlashPlayerControl1() const { return flashPlayerControl1_.get(); }
+  // The message shown in the control's place when the book cannot play; null otherwise.
+  TBookMessage* BookMessage() const { return bookMessage_.get(); }
 
  private:
   void StartScreenSaver();
@@ -69,8 +72,11 @@ class TfrmMain : public ui::TForm {
   bool AnswerByUrl(const std::wstring& url, TStream& stream);
   // Delivers a key message to the control and waits for it to be handled.
   void ForwardKey(UINT message, std::uint16_t key);
+  // Logs reason and shows message in the client area instead of the control.
+  void ShowBookProblem(const std::string& reason, const wchar_t* message);
 
   std::unique_ptr<TFlashPlayerControl> flashPlayerControl1_;
+  std::unique_ptr<TBookMessage> bookMessage_;
 
   bool fullScreen_ = false;
   int savedWidth_ = 0;

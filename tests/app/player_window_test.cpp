@@ -53,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         TModeCase{"mode_1_sizes_the_window", ExeConfigXml("Sized", "1", "600", "450"), {}, TExpected::Sized, L"Sized", 600, 450},
         // On the 1024x768 test screen: 399 + 800 reaches beyond the right edge.
         TModeCase{"mode_1_with_empty_width_takes_800", ExeConfigXml("Sized", "1", "", "450"), {}, TExpected::Moved, L"Sized", 800, 450, 224, 262},
-        TModeCase{"mode_1_beyond_the_bottom_moves_up", ExeConfigXml("Tall", "1", "600", "600"), {}, TExpected::Moved, L"Tall", 600, 600, 399, 168},
         TModeCase{"mode_1_larger_than_the_screen_shrinks_to_it", ExeConfigXml("Huge", "1", "1600", "900"), {}, TExpected::Moved, L"Huge", 1024, 768, 0, 0},
-        TModeCase{"mode_1_with_a_word_for_height_takes_600", ExeConfigXml("Sized", "1", "700", "tall"), {}, TExpected::Sized, L"Sized", 700, 600},
+        // 399 + 700 and 262 + 600 reach beyond the right and the bottom edge.
+        TModeCase{"mode_1_with_a_word_for_height_takes_600", ExeConfigXml("Sized", "1", "700", "tall"), {}, TExpected::Moved, L"Sized", 700, 600, 324, 168},
         TModeCase{"mode_2_maximizes", ExeConfigXml("Big", "2", "800", "600"), {}, TExpected::Maximized, L"Big"},
         TModeCase{"a_mode_that_is_not_a_number_maximizes", ExeConfigXml("Big", "two", "800", "600"), {}, TExpected::Maximized, L"Big"},
         TModeCase{"mode_3_is_full_screen", ExeConfigXml("Full", "3", "800", "600"), {}, TExpected::FullScreen, L"Full"},
