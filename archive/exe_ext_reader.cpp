@@ -60,7 +60,7 @@ void CopyFileRange(TStream& file, std::int64_t offset, std::int64_t size, TStrea
 TExeExtReader::TExeExtReader(const std::string& archiveFile) {
   FileName = BookFileName(archiveFile);
   ownExecutable_ = NamesOwnExecutable(archiveFile);
-  const std::unique_ptr<TFileStream> file = OpenBookFile(ownExecutable_ ? std::string() : FileName);
+  const std::unique_ptr<TFileStream> file = OpenBookFile(archiveFile);
   if (!file) return;
 
   const TExtentLayout layout = ReadExtentLayout(*file);
