@@ -28,7 +28,7 @@ std::string BookDamage() {
   return {};
 }
 
-// Why the program's file yields no entries, when it is the archive itself: ", " + reason.
+// Why the program's file yields no entries when the archive itself is the cause: " (reason)".
 std::string ArchiveProblem() {
   try {
     if (!OpenValidatedBook("")) return " (the program's own file cannot be opened)";
