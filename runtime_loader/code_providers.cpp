@@ -19,6 +19,14 @@ const CLSID kFlashRuntimeClassId = {
 namespace {
 
 std::atomic<TFlashOCXCodeProviderBasedOnStream*> currentProvider{nullptr};
+// The current provider's runtime image, kept apart so that a runtime's thread can tell its
+// image without reading a provider that the GUI thread may be destroying.
+std::atomic<HMODULE> currentImage{nullptr};
+
+void MakeCurrent(TFlashOCXCodeProviderBasedOnStream* provider) {
+  currentProvider = provider;
+  currentImage = provider && provider->Loader() ? provider->Loader()->ModuleBase() : nullptr;
+}
 // The provider being constructed: its runtime's entry point may look functions up through
 // the GetProcAddress replacement before the provider is made current.
 std::atomic<TFlashOCXLoader*> loadingLoader{nullptr};
@@ -52,7 +60,7 @@ TFlashOCXCodeProviderBasedOnStream::TFlashOCXCodeProviderBasedOnStream(TStream* 
 
 TFlashOCXCodeProviderBasedOnStream::~TFlashOCXCodeProviderBasedOnStream() {
   TFlashOCXCodeProviderBasedOnStream* self = this;
-  currentProvider.compare_exchange_strong(self, nullptr);
+  if (currentProvider.compare_exchange_strong(self, nullptr)) currentImage = nullptr;
   // Unloading runs the runtime's entry point; the loader swallows what it raises. The
   // runtime's window classes go with its image.
   const void* owner = loader_.get();
@@ -126,6 +134,8 @@ const void* FlashOCXCodeProviderVariable() noexcept { return &currentProvider; }
 
 const std::string& TFlashOCXCodeProviderBasedOnStream::LoadFailure() const noexcept { return failure_; }
 
+HMODULE CurrentRuntimeImage() noexcept { return currentImage; }
+
 TFlashOCXLoader* CurrentFlashOCXLoader() noexcept {
   if (TFlashOCXLoader* loading = loadingLoader) return loading;
   TFlashOCXCodeProviderBasedOnStream* provider = currentProvider;
@@ -134,7 +144,7 @@ TFlashOCXLoader* CurrentFlashOCXLoader() noexcept {
 
 void InitFlashOCXCodeProvider() {
   FinalizeFlashOCXCodeProvider();
-  currentProvider = new TFlashOCXCodeProviderBasedOnSystemInstalledOCX();
+  MakeCurrent(new TFlashOCXCodeProviderBasedOnSystemInstalledOCX());
 }
 
 bool LoadFlashOCXCodeFromStream(TStream& stream, std::string* failure) {
@@ -144,11 +154,12 @@ bool LoadFlashOCXCodeFromStream(TStream& stream, std::string* failure) {
     return false;
   }
   FinalizeFlashOCXCodeProvider();
-  currentProvider = replacement.release();
+  MakeCurrent(replacement.release());
   return true;
 }
 
 void FinalizeFlashOCXCodeProvider() noexcept {
+  currentImage = nullptr;
   delete currentProvider.exchange(nullptr);
 }
 

@@ -68,8 +68,12 @@ TFlashOCXCodeProviderBasedOnStream* FlashOCXCodeProvider() noexcept;
 // The address of the variable holding the current provider: a number that tells copies of
 // the player's code in one process apart.
 const void* FlashOCXCodeProviderVariable() noexcept;
-// The current provider's loader, or nil: what the GetProcAddress replacement consults.
+// The loader of the runtime being loaded, else the current provider's, or nil: the owner of
+// the window classes a runtime registers. Read on the GUI thread, where providers change.
 TFlashOCXLoader* CurrentFlashOCXLoader() noexcept;
+// The current provider's runtime image, or nil. Safe on any thread, also while the provider
+// is replaced (what a runtime's own threads may ask).
+HMODULE CurrentRuntimeImage() noexcept;
 
 // Makes the registered runtime's provider current (at start-up).
 void InitFlashOCXCodeProvider();

@@ -48,9 +48,7 @@ TSavedCursors& SavedCursors() {
 
 // True when instance is the loaded runtime's image, the only module read from memory here.
 bool IsRuntimeImage(HINSTANCE instance) {
-  const TFlashOCXLoader* loader = CurrentFlashOCXLoader();
-  return instance != nullptr && loader != nullptr &&
-         reinterpret_cast<HMODULE>(instance) == loader->ModuleBase();
+  return instance != nullptr && reinterpret_cast<HMODULE>(instance) == CurrentRuntimeImage();
 }
 
 HCURSOR BuildCursor(HINSTANCE instance, LPCSTR cursorName) {
