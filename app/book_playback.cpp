@@ -38,6 +38,14 @@ std::string ArchiveProblem() {
   return {};
 }
 
+// Every Flash movie begins with "FWS" (plain), "CWS" (zlib) or "ZWS" (LZMA); no runtime plays
+// anything else.
+bool BeginsAsFlashMovie(const TMemoryStream& movie) {
+  if (movie.Bytes().size() < 3) return false;
+  const std::string signature(reinterpret_cast<const char*>(movie.Memory()), 3);
+  return signature == "FWS" || signature == "CWS" || signature == "ZWS";
+}
+
 // Why no runtime object came: the current provider's reason (the registered runtime's, or the
 // book's runtime's, logged before this), or the runtime's refusal to make its object.
 std::string RuntimeProblem() {
@@ -104,6 +112,11 @@ void TfrmMain::OpenBook() {
   }
   if (movie->Size() == 0) {
     ShowBookProblem("book.swf in the book is empty: there is no movie to play", kNoMovieMessage);
+    return;
+  }
+  if (!BeginsAsFlashMovie(*movie)) {
+    ShowBookProblem("book.swf in the book is not a Flash movie (it begins neither with FWS, CWS nor ZWS)",
+                    kNoMovieMessage);
     return;
   }
   if (!control.HasRuntime()) {

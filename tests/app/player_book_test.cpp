@@ -261,7 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
         TUnplayableCase{"no_book_swf", {{"ExeConfig.xml", ExeConfigXml("Book", "1", "600", "450")}}, true,
                         {"Loading book.swf...", kNoMovie}, kNoMovieShown, true},
         TUnplayableCase{"an_empty_book_swf", WindowedBook(""), true,
-                        {"book.swf in the book is empty: there is no movie to play"}, kNoMovieShown, true}),
+                        {"book.swf in the book is empty: there is no movie to play"}, kNoMovieShown, true},
+        TUnplayableCase{"a_book_swf_that_is_no_flash_movie", WindowedBook("<html>a page, not a movie</html>"), true,
+                        {"book.swf in the book is not a Flash movie (it begins neither with FWS, CWS nor ZWS)"},
+                        kNoMovieShown, true}),
     [](const ::testing::TestParamInfo<TUnplayableCase>& param) { return std::string(param.param.Name); });
 
 // The registered runtime, found through the class registration as the system would: here
