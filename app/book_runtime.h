@@ -1,6 +1,8 @@
 // The Flash runtime the book carries: its "flash.ocx" replaces the registered runtime.
 #pragma once
 
+#include <string>
+
 namespace leafmark {
 
 // The main window's module initialisation: when the archive has a "flash.ocx" entry that
@@ -11,5 +13,9 @@ void LoadBookRuntime();
 // not get (static thread-local storage). Called once the log is set up, which is after the
 // runtime was loaded.
 void LogRuntimeFindings();
+
+// Why the book's "flash.ocx" did not load, for the log (which is not on yet when it is
+// loaded); empty when it loaded or the book carries none.
+const std::string& BookRuntimeFailure();
 
 }  // namespace leafmark

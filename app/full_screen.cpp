@@ -1,7 +1,9 @@
-// Full screen: the caption and frame go, the window is maximized and covers the primary screen.
+// Full screen: the caption and frame go, the window is maximized and covers the primary screen;
+// back from it, the framed window returns where it was, within its monitor's work area.
 #include <windows.h>
 
 #include "app/ufrm_main.h"
+#include "app/window_fit.h"
 
 namespace leafmark {
 
@@ -36,6 +38,19 @@ void TfrmMain::LeaveFullScreen() {
   SetLeft(savedLeft_);
   SetTop(savedTop_);
   SetWindowState(savedWindowState_);
+  KeepWithinWorkArea();
+}
+
+void TfrmMain::KeepWithinWorkArea() {
+  if (fullScreen_ || WindowState() != ui::TWindowState::Normal) return;
+  const TWindowBounds bounds{Left(), Top(), Width(), Height()};
+  const RECT rect{bounds.Left, bounds.Top, bounds.Left + bounds.Width, bounds.Top + bounds.Height};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoW(::MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  const TWindowBounds fitted = FitIntoWorkArea(bounds, {work.left, work.top, work.right, work.bottom});
+  if (fitted != bounds) SetBounds(fitted.Left, fitted.Top, fitted.Width, fitted.Height);
 }
 
 }  // namespace leafmark

@@ -24,6 +24,11 @@ std::string ExeDirPath(const std::string& name);
 // directory, or no name, stays as it is.
 std::string ResolveLogFileName(const std::string& name);
 
+// Sets LogFileName from a "-F" name as ResolveLogFileName resolves it, and remembers the
+// file's name as the system knows it: the executable's folder may have characters (or a
+// length) that 8-bit text cannot hold. Setting LogFileName otherwise names the file by it.
+void SetLogFileFromSwitch(const std::string& name);
+
 // The log module: off, and no file name.
 void InitializeLogModule();
 

@@ -38,6 +38,7 @@ void TfrmMain::FormCreate(ui::TForm&) {
   ParseCommandLine();
   ::GetCursorPos(&startCursorPos_);
   LoadExeConfig();
+  KeepWithinWorkArea();
   ui::Application().SetTitle(Caption());
   LogRuntimeFindings();
   TLog4DP::Log("Loading book.swf...");
@@ -49,7 +50,7 @@ void TfrmMain::ParseCommandLine() {
   LogFileName.clear();
   const TLogSwitches switches = ParseLogSwitches(ProgramArguments());
   LogEnabled = switches.Enabled;
-  LogFileName = ResolveLogFileName(switches.FileName);
+  SetLogFileFromSwitch(switches.FileName);
 }
 
 void TfrmMain::FormKeyDown(ui::TForm&, std::uint16_t& key, ui::TShiftState) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/book_message.h"
 #include "base/stream.h"
 #include "flash_control/flash_player_control.h"
 #include "ui/form.h"
@@ -27,8 +28,12 @@ class TfrmMain : public ui::TForm {
 
   // Borderless, maximized, covering the primary screen; entering twice enters once.
   void EnterFullScreen();
-  // Back to the framed window with the bounds and state from before entering.
+  // Back to the framed window with the bounds and state from before entering (moved within
+  // the work area where they no longer lie in it).
   void LeaveFullScreen();
+  // A framed window that does not lie within its monitor's work area moves into it, and
+  // shrinks only where it cannot fit; one that lies within it stays exactly where it is.
+  void KeepWithinWorkArea();
   bool FullScreen() const { return fullScreen_; }
 
   // The screen saver's application-wide hook: input closes the form. Never sets handled.
@@ -55,6 +60,8 @@ class TfrmMain : public ui::TForm {
 
   // The control playing the book; null until FormCreate made it.
   TFlashPlayerControl* FlashPlayerControl1() const { return flashPlayerControl1_.get(); }
+  // The message shown in the control's place when the book cannot play; null otherwise.
+  TBookMessage* BookMessage() const { return bookMessage_.get(); }
 
  private:
   void StartScreenSaver();
@@ -65,8 +72,11 @@ class TfrmMain : public ui::TForm {
   bool AnswerByUrl(const std::wstring& url, TStream& stream);
   // Delivers a key message to the control and waits for it to be handled.
   void ForwardKey(UINT message, std::uint16_t key);
+  // Logs reason and shows message in the client area instead of the control.
+  void ShowBookProblem(const std::string& reason, const wchar_t* message);
 
   std::unique_ptr<TFlashPlayerControl> flashPlayerControl1_;
+  std::unique_ptr<TBookMessage> bookMessage_;
 
   bool fullScreen_ = false;
   int savedWidth_ = 0;

@@ -1,5 +1,5 @@
-// Msxml2.DOMDocument.6.0 when the system has it, else 3.0. External resources are never
-// fetched: the settings come from the book alone.
+// Msxml2.DOMDocument.6.0 when the system has it, else 3.0. A document type declaration is
+// allowed, but external resources are never fetched: the settings come from the book alone.
 #include "app/xml_dom.h"
 
 #include <oleauto.h>
@@ -14,6 +14,8 @@
 
 namespace leafmark {
 
+const IID kIidXmlDomDocument2 = {0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
 namespace {
 
 void Check(HRESULT result, const char* what) {
@@ -24,13 +26,38 @@ void Check(HRESULT result, const char* what) {
   }
 }
 
+struct TParser {
+  const wchar_t* ProgId;
+  bool ProhibitsDtdByDefault;
+};
+constexpr TParser kParsers[] = {{L"Msxml2.DOMDocument.6.0", true}, {L"Msxml2.DOMDocument.3.0", false}};
+
+// MSXML 6 refuses a document with a DOCTYPE unless told otherwise, and a settings file
+// written with one is valid XML. Only the declaration is allowed: external resources stay
+// unresolved (resolveExternals), so nothing outside the book is ever read.
+void AllowDocumentType(IXMLDOMDocument* document, const TParser& parser) {
+  com::TComPtr<IXMLDOMDocument2> document2;
+  HRESULT result = document->QueryInterface(kIidXmlDomDocument2, document2.PutVoid());
+  if (SUCCEEDED(result)) {
+    VARIANT off;
+    ::VariantInit(&off);
+    V_VT(&off) = VT_BOOL;
+    V_BOOL(&off) = VARIANT_FALSE;
+    win::TUniqueBstr name(::SysAllocString(L"ProhibitDTD"));
+    result = name ? document2->setProperty(name.Get(), off) : E_OUTOFMEMORY;
+  }
+  // MSXML 3 allows a DTD already, whether or not it knows the property.
+  if (parser.ProhibitsDtdByDefault) Check(result, "IXMLDOMDocument2.setProperty(ProhibitDTD)");
+}
+
 com::TComPtr<IXMLDOMDocument> CreateDocument() {
-  for (const wchar_t* progId : {L"Msxml2.DOMDocument.6.0", L"Msxml2.DOMDocument.3.0"}) {
+  for (const TParser& parser : kParsers) {
     CLSID classId{};
-    if (FAILED(::CLSIDFromProgID(progId, &classId))) continue;
+    if (FAILED(::CLSIDFromProgID(parser.ProgId, &classId))) continue;
     com::TComPtr<IXMLDOMDocument> document;
     if (SUCCEEDED(::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
                                      document.PutVoid()))) {
+      AllowDocumentType(document.Get(), parser);
       return document;
     }
   }

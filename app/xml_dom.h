@@ -12,6 +12,9 @@
 
 namespace leafmark {
 
+// IXMLDOMDocument2's interface id, which MinGW's uuid library lacks.
+extern const IID kIidXmlDomDocument2;
+
 // A parsed document. The parser detects the encoding from the bytes (byte order mark or
 // declaration). Needs COM on the calling thread; raises on any failure.
 com::TComPtr<IXMLDOMDocument> LoadXmlDocument(const std::vector<std::uint8_t>& bytes);

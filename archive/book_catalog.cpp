@@ -72,7 +72,7 @@ std::int32_t TValidatedBook::Find(std::string_view name) const {
 
 std::optional<TOpenedBook> OpenValidatedBook(const std::string& archiveFile) {
   const std::string name = BookFileName(archiveFile);
-  std::unique_ptr<TFileStream> file = OpenBookFile(name);
+  std::unique_ptr<TFileStream> file = OpenBookFile(archiveFile);
   if (!file) return std::nullopt;
   const TFileIdentity identity = file->Identity();
 

@@ -11,19 +11,32 @@
 
 namespace leafmark {
 
+namespace {
+
+bool NamesOwnExecutable(const std::string& archiveFile) { return TrimBlanksAndControls(archiveFile).empty(); }
+
+// The program's own file by the system's own name for it: a folder name with characters
+// outside the system code page, or a path longer than 8-bit names may be, still opens.
+std::unique_ptr<TFileStream> OpenForReading(const std::string& archiveFile) {
+  if (NamesOwnExecutable(archiveFile)) return TFileStream::OpenOwnExecutable();
+  return std::make_unique<TFileStream>(archiveFile, TFileStream::TMode::Read);
+}
+
+}  // namespace
+
 std::string BookFileName(const std::string& archiveFile) {
-  return TrimBlanksAndControls(archiveFile).empty() ? OwnExecutablePath() : archiveFile;
+  return NamesOwnExecutable(archiveFile) ? OwnExecutablePath() : archiveFile;
 }
 
 // Another process may hold the book open without sharing for a moment (an installer, a
 // virus scanner): keep trying for five seconds before giving up.
-std::unique_ptr<TFileStream> OpenBookFile(const std::string& fileName) {
-  if (!FileExists(fileName)) return nullptr;
+std::unique_ptr<TFileStream> OpenBookFile(const std::string& archiveFile) {
+  if (!NamesOwnExecutable(archiveFile) && !FileExists(archiveFile)) return nullptr;
   using Clock = std::chrono::steady_clock;
   const auto started = Clock::now();
   while (Clock::now() - started < std::chrono::seconds(5)) {
     try {
-      return std::make_unique<TFileStream>(fileName, TFileStream::TMode::Read);
+      return OpenForReading(archiveFile);
     } catch (const EStreamError&) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -46,7 +59,8 @@ void CopyFileRange(TStream& file, std::int64_t offset, std::int64_t size, TStrea
 
 TExeExtReader::TExeExtReader(const std::string& archiveFile) {
   FileName = BookFileName(archiveFile);
-  const std::unique_ptr<TFileStream> file = OpenBookFile(FileName);
+  ownExecutable_ = NamesOwnExecutable(archiveFile);
+  const std::unique_ptr<TFileStream> file = OpenBookFile(archiveFile);
   if (!file) return;
 
   const TExtentLayout layout = ReadExtentLayout(*file);
@@ -58,8 +72,8 @@ TExeExtReader::TExeExtReader(const std::string& archiveFile) {
 
 void TExeExtReader::ReadEntry(std::int32_t index, TStream& stream) const {
   if (index < 0 || index >= Count) throw EExtentError(kErrorIndexMessage);
-  TFileStream file(FileName, TFileStream::TMode::Read);
-  CopyFileRange(file, EntryOffset(DataStart, Sizes, index), Sizes[static_cast<std::size_t>(index)], stream);
+  const std::unique_ptr<TFileStream> file = OpenForReading(ownExecutable_ ? std::string() : FileName);
+  CopyFileRange(*file, EntryOffset(DataStart, Sizes, index), Sizes[static_cast<std::size_t>(index)], stream);
 }
 
 std::string TExeExtReader::ReadEntryText(std::int32_t index) const {

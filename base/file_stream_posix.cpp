@@ -29,6 +29,11 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode) : impl_(std::m
   }
 }
 
+std::unique_ptr<TFileStream> TFileStream::OpenOwnExecutable() {
+  // The link names the running program's file whatever its path is.
+  return std::make_unique<TFileStream>("/proc/self/exe", TMode::Read);
+}
+
 TFileStream::~TFileStream() {
   if (impl_->fd >= 0) ::close(impl_->fd);
 }

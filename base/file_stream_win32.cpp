@@ -1,7 +1,9 @@
-// File streams on Windows: 8-bit names in the system code page, full sharing for readers.
+// File streams on Windows: 8-bit names in the system code page or wide names, full sharing for
+// readers.
 #include <windows.h>
 #include <winternl.h>
 
+#include "base/platform_files.h"
 #include "base/stream.h"
 
 namespace leafmark {
@@ -28,6 +30,30 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode) : impl_(std::m
   if (impl_->handle == INVALID_HANDLE_VALUE) {
     throw EStreamError("Cannot open file \"" + fileName + "\": " + LastErrorText());
   }
+}
+
+TFileStream::TFileStream(const std::wstring& fileName, TMode mode) : impl_(std::make_unique<TImpl>()) {
+  const int size = static_cast<int>(fileName.size());
+  const int needed = ::WideCharToMultiByte(CP_ACP, 0, fileName.data(), size, nullptr, 0, nullptr, nullptr);
+  impl_->name.assign(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
+  if (needed > 0) ::WideCharToMultiByte(CP_ACP, 0, fileName.data(), size, impl_->name.data(), needed, nullptr, nullptr);
+  const std::wstring path = ExtendedLengthPath(fileName);
+  if (mode == TMode::Read) {
+    impl_->handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  } else {
+    impl_->handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (impl_->handle == INVALID_HANDLE_VALUE) {
+    throw EStreamError("Cannot open file \"" + impl_->name + "\": " + LastErrorText());
+  }
+}
+
+std::unique_ptr<TFileStream> TFileStream::OpenOwnExecutable() {
+  const std::wstring path = OwnExecutableWidePath();
+  if (path.empty()) throw EStreamError("Cannot find the program's own file: " + LastErrorText());
+  return std::make_unique<TFileStream>(path, TMode::Read);
 }
 
 TFileStream::~TFileStream() {

@@ -80,7 +80,16 @@ class TFileStream final : public TStream {
   // Read: opened for reading, shared for reading, writing and deletion with everyone.
   // Create: created or truncated for writing.
   TFileStream(const std::string& fileName, TMode mode);
+#ifdef _WIN32
+  // The same for a name in the system's wide text, which holds any characters and any
+  // length the system allows.
+  TFileStream(const std::wstring& fileName, TMode mode);
+#endif
   ~TFileStream() override;
+  // The running program's own file, opened for reading as the Read mode opens a file. It is
+  // found by the system's full name for it, of any length and in any characters, where an
+  // 8-bit name in the system code page could hold neither.
+  static std::unique_ptr<TFileStream> OpenOwnExecutable();
 
   std::int64_t Read(void* buffer, std::int64_t count) override;
   std::int64_t Write(const void* buffer, std::int64_t count) override;

@@ -2,9 +2,11 @@
 #include "runtime_loader/code_providers.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 
 #include "runtime_loader/module_resources.h"
+#include "runtime_loader/window_replacements.h"
 #include "win/com_ptr.h"
 #include "win/kernel32_function.h"
 #include "win/unique_any.h"
@@ -17,6 +19,14 @@ const CLSID kFlashRuntimeClassId = {
 namespace {
 
 std::atomic<TFlashOCXCodeProviderBasedOnStream*> currentProvider{nullptr};
+// The current provider's runtime image, kept apart so that a runtime's thread can tell its
+// image without reading a provider that the GUI thread may be destroying.
+std::atomic<HMODULE> currentImage{nullptr};
+
+void MakeCurrent(TFlashOCXCodeProviderBasedOnStream* provider) {
+  currentProvider = provider;
+  currentImage = provider && provider->Loader() ? provider->Loader()->ModuleBase() : nullptr;
+}
 // The provider being constructed: its runtime's entry point may look functions up through
 // the GetProcAddress replacement before the provider is made current.
 std::atomic<TFlashOCXLoader*> loadingLoader{nullptr};
@@ -50,25 +60,45 @@ TFlashOCXCodeProviderBasedOnStream::TFlashOCXCodeProviderBasedOnStream(TStream* 
 
 TFlashOCXCodeProviderBasedOnStream::~TFlashOCXCodeProviderBasedOnStream() {
   TFlashOCXCodeProviderBasedOnStream* self = this;
-  currentProvider.compare_exchange_strong(self, nullptr);
-  // Unloading runs the runtime's entry point; the loader swallows what it raises.
+  if (currentProvider.compare_exchange_strong(self, nullptr)) currentImage = nullptr;
+  // Unloading runs the runtime's entry point; the loader swallows what it raises. The
+  // runtime's window classes go with its image.
+  const void* owner = loader_.get();
   loader_.reset();
+  replacements::ReleaseClassesOf(owner);
 }
 
 void TFlashOCXCodeProviderBasedOnStream::Load(TStream& stream) noexcept {
+  const void* owner = nullptr;
   try {
     auto loader = std::make_unique<TFlashOCXLoader>();
+    owner = loader.get();
     loadingLoader = loader.get();
     loader->LoadModule(stream);
     loadingLoader = nullptr;
     entry_ = reinterpret_cast<TDllGetClassObject>(
         reinterpret_cast<void*>(loader->FindExport("DllGetClassObject")));
+    if (!entry_) throw std::runtime_error("the image has no DllGetClassObject export");
     version_ = ReadModuleVersion(loader->ModuleBase());
     loader_ = std::move(loader);
+    failure_.clear();
+  } catch (const std::exception& error) {
+    Failed(owner, error.what());
   } catch (...) {
-    loadingLoader = nullptr;
-    entry_ = nullptr;
-    version_ = 0;
+    Failed(owner, "an exception of unknown type");
+  }
+}
+
+void TFlashOCXCodeProviderBasedOnStream::Failed(const void* owner, const std::string& reason) noexcept {
+  loadingLoader = nullptr;
+  entry_ = nullptr;
+  version_ = 0;
+  // A runtime that registered classes before its start failed leaves none behind: their
+  // procedures lay in the image that is gone, and the classes they displaced come back.
+  replacements::ReleaseClassesOf(owner);
+  try {
+    failure_ = reason;
+  } catch (...) {
   }
 }
 
@@ -84,18 +114,27 @@ HRESULT TFlashOCXCodeProviderBasedOnStream::CreateFlashInstance(REFIID iid, void
 
 TFlashOCXCodeProviderBasedOnSystemInstalledOCX::TFlashOCXCodeProviderBasedOnSystemInstalledOCX() {
   const std::string file = RegisteredRuntimeFile();
-  if (file.empty()) return;
+  if (file.empty()) {
+    Failed(nullptr, "no Flash runtime is registered on this system");
+    return;
+  }
   try {
     TFileStream stream(file, TFileStream::TMode::Read);
     Load(stream);
-  } catch (...) {
+    if (!HasRuntime()) Failed(nullptr, "the registered Flash runtime \"" + file + "\" cannot be loaded: " + LoadFailure());
+  } catch (const std::exception& error) {
     // A registration naming a file that cannot be read leaves the provider empty.
+    Failed(nullptr, "the registered Flash runtime cannot be read: " + std::string(error.what()));
   }
 }
 
 TFlashOCXCodeProviderBasedOnStream* FlashOCXCodeProvider() noexcept { return currentProvider; }
 
 const void* FlashOCXCodeProviderVariable() noexcept { return &currentProvider; }
+
+const std::string& TFlashOCXCodeProviderBasedOnStream::LoadFailure() const noexcept { return failure_; }
+
+HMODULE CurrentRuntimeImage() noexcept { return currentImage; }
 
 TFlashOCXLoader* CurrentFlashOCXLoader() noexcept {
   if (TFlashOCXLoader* loading = loadingLoader) return loading;
@@ -105,18 +144,22 @@ TFlashOCXLoader* CurrentFlashOCXLoader() noexcept {
 
 void InitFlashOCXCodeProvider() {
   FinalizeFlashOCXCodeProvider();
-  currentProvider = new TFlashOCXCodeProviderBasedOnSystemInstalledOCX();
+  MakeCurrent(new TFlashOCXCodeProviderBasedOnSystemInstalledOCX());
 }
 
-bool LoadFlashOCXCodeFromStream(TStream& stream) {
+bool LoadFlashOCXCodeFromStream(TStream& stream, std::string* failure) {
   auto replacement = std::make_unique<TFlashOCXCodeProviderBasedOnStream>(&stream);
-  if (!replacement->HasRuntime()) return false;
+  if (!replacement->HasRuntime()) {
+    if (failure) *failure = replacement->LoadFailure();
+    return false;
+  }
   FinalizeFlashOCXCodeProvider();
-  currentProvider = replacement.release();
+  MakeCurrent(replacement.release());
   return true;
 }
 
 void FinalizeFlashOCXCodeProvider() noexcept {
+  currentImage = nullptr;
   delete currentProvider.exchange(nullptr);
 }
 

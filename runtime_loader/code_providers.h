@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/stream.h"
 #include "runtime_loader/flash_ocx_loader.h"
@@ -34,10 +35,15 @@ class TFlashOCXCodeProviderBasedOnStream {
   // True when a runtime is loaded and offers its class-factory entry.
   bool HasRuntime() const noexcept { return entry_ != nullptr; }
   TFlashOCXLoader* Loader() const noexcept { return loader_.get(); }
+  // Why the provider holds no runtime, in a plain sentence; empty when it holds one, and
+  // when no stream was given.
+  const std::string& LoadFailure() const noexcept;
 
  protected:
   TFlashOCXCodeProviderBasedOnStream() noexcept = default;
   void Load(TStream& stream) noexcept;
+  // Leaves the provider empty, for reason; releases what the runtime of owner registered.
+  void Failed(const void* owner, const std::string& reason) noexcept;
 
  private:
   using TDllGetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
@@ -45,6 +51,7 @@ class TFlashOCXCodeProviderBasedOnStream {
   TDllGetClassObject entry_ = nullptr;
   std::uint32_t version_ = 0;
   std::unique_ptr<TFlashOCXLoader> loader_;
+  std::string failure_;
 };
 
 class TFlashOCXCodeProviderBasedOnSystemInstalledOCX final
@@ -61,15 +68,19 @@ TFlashOCXCodeProviderBasedOnStream* FlashOCXCodeProvider() noexcept;
 // The address of the variable holding the current provider: a number that tells copies of
 // the player's code in one process apart.
 const void* FlashOCXCodeProviderVariable() noexcept;
-// The current provider's loader, or nil: what the GetProcAddress replacement consults.
+// The loader of the runtime being loaded, else the current provider's, or nil: the owner of
+// the window classes a runtime registers. Read on the GUI thread, where providers change.
 TFlashOCXLoader* CurrentFlashOCXLoader() noexcept;
+// The current provider's runtime image, or nil. Safe on any thread, also while the provider
+// is replaced (what a runtime's own threads may ask).
+HMODULE CurrentRuntimeImage() noexcept;
 
 // Makes the registered runtime's provider current (at start-up).
 void InitFlashOCXCodeProvider();
 // Replaces the current provider by one loaded from stream. A stream that does not hold a
 // loadable runtime leaves the current provider (and its working runtime) in place, and
-// returns false.
-bool LoadFlashOCXCodeFromStream(TStream& stream);
+// returns false, with the reason in *failure when given.
+bool LoadFlashOCXCodeFromStream(TStream& stream, std::string* failure = nullptr);
 // Frees the current provider, unloading its runtime (at shutdown).
 void FinalizeFlashOCXCodeProvider() noexcept;
 

@@ -108,23 +108,23 @@ struct TDLLLoader::TPlacedImage {
   }
 
   // A system exception escaping the entry point, or the module's abort while it runs, ends
-  // the call (CallModuleEntry) and arrives as our error.
-  void CallEntryPoint(DWORD reason) const {
-    if (Headers.AddressOfEntryPoint == 0) return;
+  // the call (CallModuleEntry) and arrives as our error. Returns the entry point's answer.
+  BOOL CallEntryPoint(DWORD reason) const {
+    if (Headers.AddressOfEntryPoint == 0) return TRUE;
     const auto entry = reinterpret_cast<TEntryPoint>(Base() + Headers.AddressOfEntryPoint);
     BOOL returned = FALSE;
     const DWORD stopped = CallModuleEntry(entry, reinterpret_cast<HINSTANCE>(Base()), reason, returned);
     if (stopped != 0) throw std::runtime_error(DescribeStoppedException(stopped));
+    return returned;
   }
 
   // The module's own exception ends here, while its code (the exception's destructor among
   // it) is still mapped; what goes on is our error, during whose unwinding the image is freed.
   // Only on win64 does a module's exception get this far (see LoadModule in the header).
-  void StartModule(DWORD reason) const {
+  BOOL StartModule(DWORD reason) const {
     std::string failure;
     try {
-      CallEntryPoint(reason);
-      return;
+      return CallEntryPoint(reason);
     } catch (const std::exception& error) {
       failure = error.what();
     } catch (...) {
@@ -132,6 +132,18 @@ struct TDLLLoader::TPlacedImage {
     }
     throw std::runtime_error("the module's entry point failed (reason " + std::to_string(reason) +
                              "): " + failure);
+  }
+
+  // FALSE from process attach is how a module says that its start-up (its C runtime's, as a
+  // rule) failed: its code must not be used. As the system loader does, the module is told
+  // to detach (its C runtime ignores that when it never attached) and is not kept.
+  void Attach() const {
+    if (StartModule(DLL_PROCESS_ATTACH)) return;
+    try {
+      CallEntryPoint(DLL_PROCESS_DETACH);
+    } catch (...) {
+    }
+    throw std::runtime_error("the module's entry point answered FALSE to DLL_PROCESS_ATTACH: its start-up failed");
   }
 };
 
@@ -168,7 +180,7 @@ void TDLLLoader::LoadModule(TStream& stream) {
   BindImports(*placed, imports);
   FlushInstructionCache(GetCurrentProcess(), placed->Base(), placed->Headers.SizeOfImage);
   placed->RegisterFunctionTable();
-  placed->StartModule(DLL_PROCESS_ATTACH);
+  placed->Attach();
   placed->StartModule(DLL_THREAD_ATTACH);
   imports_ = std::move(imports);
   staticTlsFinding_ = std::move(staticTls);

@@ -37,7 +37,8 @@ class TDLLLoader {
   // Copies the whole stream (from position 0), places the image in fresh memory, relocates
   // it, binds its imports, registers its unwind table (x64) and calls its entry point with
   // DLL_PROCESS_ATTACH and then DLL_THREAD_ATTACH. Throws for an image that cannot be
-  // processed or is not for this process's machine; everything acquired by a failed load is
+  // processed or is not for this process's machine, and when the entry point answers FALSE to
+  // DLL_PROCESS_ATTACH (it is then told to detach); everything acquired by a failed load is
   // released again, and the loader stays empty. A failure of the entry point arrives as a
   // std::runtime_error (the module's own exception could not outlive the module), and the
   // process goes on in every case:

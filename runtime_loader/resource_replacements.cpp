@@ -48,9 +48,7 @@ TSavedCursors& SavedCursors() {
 
 // True when instance is the loaded runtime's image, the only module read from memory here.
 bool IsRuntimeImage(HINSTANCE instance) {
-  const TFlashOCXLoader* loader = CurrentFlashOCXLoader();
-  return instance != nullptr && loader != nullptr &&
-         reinterpret_cast<HMODULE>(instance) == loader->ModuleBase();
+  return instance != nullptr && reinterpret_cast<HMODULE>(instance) == CurrentRuntimeImage();
 }
 
 HCURSOR BuildCursor(HINSTANCE instance, LPCSTR cursorName) {
@@ -73,10 +71,13 @@ HCURSOR WINAPI ImageLoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
     {
       std::lock_guard guard(saved.Lock);
       for (const TSavedCursor& cursor : saved.Cursors) {
-        if (cursor.Matches(instance, cursorName) && cursor.Cursor) return cursor.Cursor;
+        if (cursor.Matches(instance, cursorName)) return cursor.Cursor;
       }
     }
     const HCURSOR cursor = BuildCursor(instance, cursorName);
+    // A cursor the image lacks is not remembered: a runtime that asks for it at every
+    // WM_SETCURSOR would otherwise grow the cache without bound.
+    if (cursor == nullptr) return nullptr;
     const bool byName = !IS_INTRESOURCE(cursorName);
     std::lock_guard guard(saved.Lock);
     saved.Cursors.push_back({cursor, instance, byName,
@@ -86,6 +87,12 @@ HCURSOR WINAPI ImageLoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
   } catch (...) {
     return nullptr;
   }
+}
+
+std::size_t SavedCursorCount() noexcept {
+  TSavedCursors& saved = SavedCursors();
+  std::lock_guard guard(saved.Lock);
+  return saved.Cursors.size();
 }
 
 HMENU WINAPI ImageLoadMenuA(HINSTANCE instance, LPCSTR menuName) {

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "content/my_moniker.h"
-#include "runtime_loader/code_providers.h"
+#include "runtime_loader/flash_ocx_loader.h"
 
 namespace leafmark::replacements {
 
@@ -37,12 +37,10 @@ HRESULT WINAPI ContentCreateURLMoniker(LPMONIKER context, LPCWSTR url, LPMONIKER
   return content::CreateMoniker(context, url, moniker);
 }
 
+// Only a runtime's image is bound to this function, so the table answers for it directly: no
+// provider is consulted, since one may be being replaced or destroyed on another thread.
 FARPROC WINAPI TableGetProcAddress(HMODULE module, LPCSTR nameOrOrdinal) {
-  if (TFlashOCXLoader* loader = CurrentFlashOCXLoader()) {
-    if (const FARPROC replacement = loader->GetImportReplacement("kernel32.dll", nameOrOrdinal)) {
-      return replacement;
-    }
-  }
+  if (const FARPROC replacement = FindImportReplacement(nameOrOrdinal)) return replacement;
   return ::GetProcAddress(module, nameOrOrdinal);
 }
 

@@ -2,8 +2,11 @@
 #include "runtime_loader/window_replacements.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "content/association_lists.h"
 #include "runtime_loader/code_providers.h"
@@ -46,6 +49,101 @@ bool PrefixedFor(const std::wstring& given, std::wstring& prefixed) {
 std::wstring Wide(LPCSTR text) { return win::SystemToWide(text); }
 std::wstring Wide(LPCWSTR text) { return text; }
 
+// One registration of a prefixed class, kept so that it can be made again: the runtime's
+// structure as registered, with its own copies of the names it points to.
+struct TClassRecord {
+  const void* Owner = nullptr;  // the loader whose runtime registered it
+  bool IsWide = false;
+  WNDCLASSEXA A{};
+  WNDCLASSEXW W{};
+  std::string NameA, MenuA;
+  std::wstring NameW, MenuW;
+
+  // Points the structure at this record's own copies of its names.
+  void Register() {
+    if (IsWide) {
+      W.lpszClassName = NameW.c_str();
+      if (!IS_INTRESOURCE(W.lpszMenuName)) W.lpszMenuName = MenuW.c_str();
+      ::RegisterClassExW(&W);
+    } else {
+      A.lpszClassName = NameA.c_str();
+      if (!IS_INTRESOURCE(A.lpszMenuName)) A.lpszMenuName = MenuA.c_str();
+      ::RegisterClassExA(&A);
+    }
+  }
+  void Unregister() const {
+    if (IsWide) {
+      ::UnregisterClassW(NameW.c_str(), W.hInstance);
+    } else {
+      ::UnregisterClassA(NameA.c_str(), A.hInstance);
+    }
+  }
+};
+
+template <class Class, class Ex>
+Ex Extended(const Class& windowClass) {
+  if constexpr (std::is_same_v<Class, Ex>) {
+    return windowClass;
+  } else {
+    Ex ex{};
+    ex.cbSize = sizeof ex;
+    ex.style = windowClass.style;
+    ex.lpfnWndProc = windowClass.lpfnWndProc;
+    ex.cbClsExtra = windowClass.cbClsExtra;
+    ex.cbWndExtra = windowClass.cbWndExtra;
+    ex.hInstance = windowClass.hInstance;
+    ex.hIcon = windowClass.hIcon;
+    ex.hCursor = windowClass.hCursor;
+    ex.hbrBackground = windowClass.hbrBackground;
+    ex.lpszMenuName = windowClass.lpszMenuName;
+    ex.lpszClassName = windowClass.lpszClassName;
+    return ex;
+  }
+}
+
+template <class Class>
+TClassRecord MakeRecord(const Class& registered) {
+  TClassRecord record;
+  record.Owner = CurrentFlashOCXLoader();
+  if constexpr (std::is_same_v<decltype(registered.lpszClassName), LPCWSTR>) {
+    record.IsWide = true;
+    record.W = Extended<Class, WNDCLASSEXW>(registered);
+    record.NameW = registered.lpszClassName;
+    if (!IS_INTRESOURCE(registered.lpszMenuName)) record.MenuW = registered.lpszMenuName;
+  } else {
+    record.A = Extended<Class, WNDCLASSEXA>(registered);
+    record.NameA = registered.lpszClassName;
+    if (!IS_INTRESOURCE(registered.lpszMenuName)) record.MenuA = registered.lpszMenuName;
+  }
+  return record;
+}
+
+// Every prefixed class registered, by name (as the system compares class names, without
+// regard to case), the one registered now last and what it displaced before it. Two runtimes
+// are loaded at once while the book's replaces the registered one, and they register the
+// same names: when one goes, the classes it registered must go with it (their procedures lie
+// in its image) and what they displaced must come back.
+struct TClassLedger {
+  std::mutex Lock;
+  std::map<std::wstring, std::vector<TClassRecord>> Classes;
+};
+TClassLedger& ClassLedger() {
+  static TClassLedger ledger;
+  return ledger;
+}
+
+std::wstring LedgerKey(std::wstring name) {
+  if (!name.empty()) ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+  return name;
+}
+
+void Record(TClassRecord record) {
+  const std::wstring key = LedgerKey(record.IsWide ? record.NameW : win::SystemToWide(record.NameA));
+  TClassLedger& ledger = ClassLedger();
+  std::lock_guard guard(ledger.Lock);
+  ledger.Classes[key].push_back(std::move(record));
+}
+
 // The same steps for the four variants: a copy under the prefixed name and the player's
 // instance, any earlier class of that name unregistered, then the system's registration.
 // A class named by an atom has no name to prefix and is registered as it is. What cannot
@@ -61,16 +159,19 @@ ATOM RegisterPrefixed(const Class* windowClass, Register registerClass,
   const std::wstring given = Wide(windowClass->lpszClassName);
   const std::string prefixed = PrefixedClassName(win::WideToSystem(given));
   Remember(given, win::SystemToWide(prefixed));
+  ATOM atom = 0;
   if constexpr (std::is_same_v<decltype(copy.lpszClassName), LPCSTR>) {
     copy.lpszClassName = prefixed.c_str();
     unregisterClass(copy.lpszClassName, copy.hInstance);
-    return registerClass(&copy);
+    atom = registerClass(&copy);
   } else {
     const std::wstring widePrefixed = win::SystemToWide(prefixed);
     copy.lpszClassName = widePrefixed.c_str();
     unregisterClass(copy.lpszClassName, copy.hInstance);
-    return registerClass(&copy);
+    atom = registerClass(&copy);
   }
+  if (atom != 0) Record(MakeRecord(copy));
+  return atom;
 } catch (...) {
   ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return 0;
@@ -89,6 +190,28 @@ HINSTANCE PlayerInstance() noexcept {
 std::string PrefixedClassName(const std::string& name) {
   const auto instanceNumber = reinterpret_cast<std::uintptr_t>(FlashOCXCodeProviderVariable());
   return "FlashPlayerControl_" + name + "_" + std::to_string(instanceNumber);
+}
+
+void ReleaseClassesOf(const void* loader) noexcept {
+  if (loader == nullptr) return;
+  try {
+    TClassLedger& ledger = ClassLedger();
+    std::lock_guard guard(ledger.Lock);
+    for (auto entry = ledger.Classes.begin(); entry != ledger.Classes.end();) {
+      std::vector<TClassRecord>& records = entry->second;
+      const bool registeredNow = records.back().Owner == loader;
+      std::optional<TClassRecord> released;
+      if (registeredNow) released = std::move(records.back());
+      std::erase_if(records, [&](const TClassRecord& record) { return record.Owner == loader; });
+      if (released) {
+        released->Unregister();
+        if (!records.empty()) records.back().Register();
+      }
+      entry = records.empty() ? ledger.Classes.erase(entry) : std::next(entry);
+    }
+  } catch (...) {
+    // Memory: the classes stay as they are.
+  }
 }
 
 ATOM WINAPI PrefixedRegisterClassExA(const WNDCLASSEXA* windowClass) {

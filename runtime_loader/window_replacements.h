@@ -20,6 +20,11 @@ HWND WINAPI PrefixedCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR wi
                                     DWORD style, int x, int y, int width, int height,
                                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 
+// Unregisters the classes the runtime of loader registered (their window procedures lie in its
+// image), and registers again what each of them had displaced: called when a runtime's load
+// failed or the runtime was unloaded. The classes the runtime registered stay known until then.
+void ReleaseClassesOf(const void* loader) noexcept;
+
 // The instance that owns the prefixed classes: the module holding the player's code.
 HINSTANCE PlayerInstance() noexcept;
 // "FlashPlayerControl_<name>_<instance number>", the number telling copies of the player's

@@ -52,6 +52,7 @@ TEST_F(MainWindowFullScreen, EnteringTwiceEntersOnceAndLeavingRestoresTheFirstBo
 }
 
 TEST_F(MainWindowFullScreen, MaximizedWindowReturnsMaximizedAndThenRestoresToItsBounds) {
+  form->SetBounds(100, 60, 700, 420);
   form->SetWindowState(ui::TWindowState::Maximized);
   form->EnterFullScreen();
   EXPECT_FALSE(Framed());
@@ -59,13 +60,27 @@ TEST_F(MainWindowFullScreen, MaximizedWindowReturnsMaximizedAndThenRestoresToIts
   EXPECT_EQ(form->WindowState(), ui::TWindowState::Maximized);
   EXPECT_TRUE(Framed());
   form->SetWindowState(ui::TWindowState::Normal);
-  EXPECT_EQ(Rect().left, 399);
-  EXPECT_EQ(Rect().top, 262);
+  EXPECT_EQ(Rect().left, 100);
+  EXPECT_EQ(Rect().top, 60);
+}
+
+// Bounds from before full screen that no longer lie within the screen (1024x768 under Wine's
+// null display) are moved within it on the way back; where they fit they stay, as above.
+TEST_F(MainWindowFullScreen, LeavingMovesTheWindowWithinTheScreen) {
+  form->SetBounds(600, 500, 700, 420);
+  form->EnterFullScreen();
+  form->LeaveFullScreen();
+  const RECT back = Rect();
+  EXPECT_EQ(back.left, 324);
+  EXPECT_EQ(back.top, 348);
+  EXPECT_EQ(back.right - back.left, 700);
+  EXPECT_EQ(back.bottom - back.top, 420);
 }
 
 
 // The bounds saved from a minimized window are those it returns to, not its icon's.
 TEST_F(MainWindowFullScreen, MinimizedWindowReturnsMinimizedWithTheBoundsItHadBefore) {
+  form->SetBounds(100, 60, 700, 420);
   form->SetWindowState(ui::TWindowState::Minimized);
   form->EnterFullScreen();
   const RECT full = Rect();
@@ -75,10 +90,10 @@ TEST_F(MainWindowFullScreen, MinimizedWindowReturnsMinimizedWithTheBoundsItHadBe
   form->LeaveFullScreen();
   EXPECT_EQ(form->WindowState(), ui::TWindowState::Minimized);
   EXPECT_TRUE(Framed());
-  EXPECT_EQ(form->Left(), 399);
-  EXPECT_EQ(form->Top(), 262);
-  EXPECT_EQ(form->Width(), 1020);
-  EXPECT_EQ(form->Height(), 575);
+  EXPECT_EQ(form->Left(), 100);
+  EXPECT_EQ(form->Top(), 60);
+  EXPECT_EQ(form->Width(), 700);
+  EXPECT_EQ(form->Height(), 420);
 }
 
 }  // namespace

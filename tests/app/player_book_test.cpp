@@ -20,6 +20,18 @@ namespace {
 
 constexpr char kNoMovie[] = "book.swf is not in the book (or cannot be read): there is no movie to play";
 
+// The text of the message the player's window shows in its client area instead of the book
+// (a window of its own, whose text is the message); empty when it shows none.
+std::wstring ShownMessage(HWND player) {
+  const HWND message = ::FindWindowExW(player, nullptr, L"TBookMessage", nullptr);
+  if (message == nullptr || !::IsWindowVisible(message)) return {};
+  wchar_t text[1024] = {};
+  const int length = ::GetWindowTextW(message, text, 1024);
+  return std::wstring(text, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 std::string Movie(const std::vector<std::string>& fullscreenArgs) {
   TSwfWriter movie(8, TSwfFrame{0, 11000, 0, 8000}, 12 << 8, 1);
   movie.Background(0x336699);
@@ -29,10 +41,10 @@ std::string Movie(const std::vector<std::string>& fullscreenArgs) {
 }
 
 TBookFiles WindowedBook(const std::string& movie) {
-  return {{"ExeConfig.xml", ExeConfigXml("Book", "1", "640", "480")}, {"book.swf", movie}};
+  return {{"ExeConfig.xml", ExeConfigXml("Book", "1", "600", "450")}, {"book.swf", movie}};
 }
 
-const RECT kWindowedBounds = Bounds(399, 262, 640, 480);
+const RECT kWindowedBounds = Bounds(399, 262, 600, 450);
 
 struct TFullScreenCase {
   const char* Name;
@@ -146,7 +158,7 @@ TEST_F(PlayerBook, KeysTurnThePagesAndEscLeavesTheFullScreenTheMovieAskedFor) {
 TEST_F(PlayerBook, ABookWithADigestPlaysUntilItsContentIsAltered) {
   const std::string movie = Movie({});
   const std::vector<std::uint8_t> runtime = ReadFileBytes(BinFile("flash.ocx"));
-  TRawBook book = MakeBook({{"ExeConfig.xml", ExeConfigXml("Digest", "1", "640", "480")},
+  TRawBook book = MakeBook({{"ExeConfig.xml", ExeConfigXml("Digest", "1", "600", "450")},
                             {"book.swf", movie},
                             {"flash.ocx", std::string(runtime.begin(), runtime.end())}},
                            true);
@@ -176,32 +188,85 @@ TEST_F(PlayerBook, ABookWithADigestPlaysUntilItsContentIsAltered) {
     }
     ASSERT_TRUE(player.Settle(log));
     EXPECT_NE(player.Facts().Caption, L"Digest");
-    EXPECT_EQ(LogMessagesWith("book.swf"), (std::vector<std::string>{"Loading book.swf...", kNoMovie}));
+    EXPECT_EQ(LogMessagesWith("damaged"), (std::vector<std::string>{
+                                              "The book is damaged: its content does not match its digest "
+                                              "(Content Valid failed!)"}));
+    const std::wstring shown = ShownMessage(player.Window());
+    EXPECT_NE(shown.find(L"This copy of the book is damaged"), std::wstring::npos) << Narrow(shown);
     EXPECT_TRUE(Trace().Events().empty());
   }
 }
 
-TEST_F(PlayerBook, WithoutBookSwfTheWindowOpensAndTheLogSaysWhy) {
-  TPlayer player = Start({{"ExeConfig.xml", ExeConfigXml("No movie", "1", "640", "480")}});
+// A book that cannot play opens its window all the same, with the book's caption and mode,
+// and says in its client area why nothing plays; the log says it in full. Keys and closing
+// work as ever.
+struct TUnplayableCase {
+  const char* Name;
+  TBookFiles Files;
+  bool WithRuntime;                  // the stand-in as the book's "flash.ocx"
+  std::vector<std::string> Logged;   // lines the log must hold, in this order
+  std::vector<std::wstring> Shown;   // pieces of the message in the window
+  bool RuntimeStarts;                // the book's runtime came up (and fetched nothing)
+};
+
+void PrintTo(const TUnplayableCase& c, std::ostream* out) { *out << c.Name; }
+
+class PlayerUnplayableBook : public StandinBook, public ::testing::WithParamInterface<TUnplayableCase> {};
+
+const std::vector<std::wstring> kNoRuntimeShown = {L"needs the Flash Player ActiveX runtime",
+                                                   L"publisher can include the runtime in the book"};
+const std::vector<std::wstring> kNoMovieShown = {L"cannot be played", L"book.swf"};
+
+TEST_P(PlayerUnplayableBook, SaysWhyInItsWindow) {
+  const TUnplayableCase& c = GetParam();
+  TPlayer player = Start(c.Files, c.WithRuntime);
   ASSERT_TRUE(player.WaitForWindow());
-  EXPECT_EQ(player.Facts().Caption, L"No movie");
+  ASSERT_TRUE(player.Settle(log));  // keys reach the form
+  EXPECT_EQ(player.Facts().Caption, L"Book");
   ExpectWindowed(player.Facts(), kWindowedBounds);
-  EXPECT_EQ(LogMessagesWith("book.swf"), (std::vector<std::string>{"Loading book.swf...", kNoMovie}));
-  ASSERT_TRUE(player.Settle(log));
-  // The runtime came up all the same, with nothing to fetch.
-  EXPECT_EQ(Trace().All("loaded").size(), 1u);
+
+  std::vector<std::string> logged;
+  for (const std::string& line : ReadLogLines(log)) {
+    for (const std::string& expected : c.Logged) {
+      if (line.find(expected) != std::string::npos) logged.push_back(expected);
+    }
+  }
+  EXPECT_EQ(logged, c.Logged);
+  const std::wstring shown = ShownMessage(player.Window());
+  for (const std::wstring& piece : c.Shown) EXPECT_NE(shown.find(piece), std::wstring::npos) << Narrow(shown);
+  EXPECT_EQ(Trace().All("loaded").size(), c.RuntimeStarts ? 1u : 0u);
   EXPECT_TRUE(Trace().All("received").empty());
+
+  player.Post(WM_CLOSE, 0, 0);
+  DWORD exitCode = 1;
+  ASSERT_TRUE(player.WaitForExit(kPatience, exitCode));
+  EXPECT_EQ(exitCode, 0u);
 }
 
-TEST_F(PlayerBook, DamagedRuntimeInTheBookLeavesThePlayerRunning) {
-  TBookFiles files = WindowedBook(Movie({"true"}));
-  files.emplace_back("flash.ocx", "MZ but no runtime at all");
-  TPlayer player = Start(files, false);
-  ASSERT_TRUE(player.WaitForWindow());
-  ASSERT_TRUE(player.Settle(log));
-  ExpectWindowed(player.Facts(), kWindowedBounds);
-  EXPECT_TRUE(Trace().Events().empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Books, PlayerUnplayableBook,
+    ::testing::Values(
+        TUnplayableCase{"no_runtime_in_the_book_and_none_registered", WindowedBook(Movie({})), false,
+                        {"No Flash runtime can play the book: no Flash runtime is registered on this system"},
+                        kNoRuntimeShown, false},
+        TUnplayableCase{"a_damaged_runtime_in_the_book_and_none_registered",
+                        [] {
+                          TBookFiles files = WindowedBook(Movie({"true"}));
+                          files.emplace_back("flash.ocx", "MZ but no runtime at all");
+                          return files;
+                        }(),
+                        false,
+                        {"flash.ocx in the book cannot be loaded: ",
+                         "No Flash runtime can play the book: no Flash runtime is registered on this system"},
+                        kNoRuntimeShown, false},
+        TUnplayableCase{"no_book_swf", {{"ExeConfig.xml", ExeConfigXml("Book", "1", "600", "450")}}, true,
+                        {"Loading book.swf...", kNoMovie}, kNoMovieShown, true},
+        TUnplayableCase{"an_empty_book_swf", WindowedBook(""), true,
+                        {"book.swf in the book is empty: there is no movie to play"}, kNoMovieShown, true},
+        TUnplayableCase{"a_book_swf_that_is_no_flash_movie", WindowedBook("<html>a page, not a movie</html>"), true,
+                        {"book.swf in the book is not a Flash movie (it begins neither with FWS, CWS nor ZWS)"},
+                        kNoMovieShown, true}),
+    [](const ::testing::TestParamInfo<TUnplayableCase>& param) { return std::string(param.param.Name); });
 
 // The stand-in with a zero fill of extra bytes in its TLS directory: static TLS as an
 // MSVC-built runtime has it. Nothing reads the directory, so the stand-in works as before.

@@ -15,7 +15,7 @@ class PlayerKeys : public ::testing::Test {
     std::vector<std::string> arguments = extraArguments;
     arguments.push_back("-D");
     arguments.push_back("-F" + log);
-    return TPlayer(WriteBook(dir, {{"ExeConfig.xml", ExeConfigXml("Keys", mode, "640", "480")}}), arguments, dir.Path());
+    return TPlayer(WriteBook(dir, {{"ExeConfig.xml", ExeConfigXml("Keys", mode, "600", "450")}}), arguments, dir.Path());
   }
 
   // The key lines of one kind ("FormKeyDown", "FormKeyUp": both, in order; "FormKeyPress"),
@@ -61,7 +61,7 @@ TEST_F(PlayerKeys, EscWhileWindowedChangesNothing) {
   ASSERT_TRUE(player.WaitForWindow());
   player.PostKey(VK_ESCAPE);
   ASSERT_TRUE(player.Settle(log));
-  ExpectWindowed(player.Facts(), Bounds(399, 262, 640, 480));
+  ExpectWindowed(player.Facts(), Bounds(399, 262, 600, 450));
   EXPECT_TRUE(LogContains(log, "FormKeyPress[\x1B]"));
 }
 

@@ -24,11 +24,13 @@ namespace fs = std::filesystem;
   return ::testing::AssertionSuccess();
 }
 
-// A book with its movie: a book without one logs why as well.
+// A book with its movie but without a runtime, where none is registered (as in the tests'
+// prefix): the log says why it cannot play.
 void ExpectStartUpLines(const std::vector<std::string>& lines) {
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(IsLogLine(lines[0], "ConfigFileName:ExeConfig.xml"));
   EXPECT_TRUE(IsLogLine(lines[1], "Loading book.swf..."));
+  EXPECT_TRUE(IsLogLine(lines[2], "No Flash runtime can play the book: no Flash runtime is registered on this system"));
 }
 
 // Everything below root, as relative paths with "/" separators.
@@ -101,10 +103,10 @@ TEST(PlayerLog, ExistingLinesStayAndEachCallAddsOneLineAtTheEnd) {
     ASSERT_TRUE(player.WaitForWindow());
   }
   const std::vector<std::string> lines = ReadLogLines(log);
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "earlier one");
   EXPECT_EQ(lines[1], "earlier two");
-  ExpectStartUpLines({lines[2], lines[3]});
+  ExpectStartUpLines({lines[2], lines[3], lines[4]});
 }
 
 TEST(PlayerLog, MessageWithLineBreaksBecomesLinesEndedByCrLf) {
@@ -117,12 +119,12 @@ TEST(PlayerLog, MessageWithLineBreaksBecomesLinesEndedByCrLf) {
   ASSERT_TRUE(player.Settle(log));  // later lines re-read the earlier ones
 
   const std::vector<std::string> lines = ReadLogLines(log);
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_TRUE(IsLogLine(lines[2], "FormKeyPress["));
-  EXPECT_EQ(lines[3], "]");
-  EXPECT_TRUE(IsLogLine(lines[4], "FormKeyPress["));
-  EXPECT_EQ(lines[5], "]");
-  EXPECT_TRUE(IsLogLine(lines[6], "FormKeyPress[A]"));
+  ASSERT_EQ(lines.size(), 9u);  // three start-up lines first
+  EXPECT_TRUE(IsLogLine(lines[3], "FormKeyPress["));
+  EXPECT_EQ(lines[4], "]");
+  EXPECT_TRUE(IsLogLine(lines[5], "FormKeyPress["));
+  EXPECT_EQ(lines[6], "]");
+  EXPECT_TRUE(IsLogLine(lines[7], "FormKeyPress[A]"));
 
   const std::vector<std::uint8_t> bytes = ReadFileBytes(log);
   for (std::size_t k = 0; k < bytes.size(); ++k) {

@@ -85,11 +85,19 @@ std::string ExeConfigXml(const std::string& caption, const std::string& mode, co
 RECT Bounds(int left, int top, int width, int height) { return RECT{left, top, width, height}; }
 
 TPlayer::TPlayer(const std::string& exePath, const std::vector<std::string>& arguments, const std::string& workingDir) {
-  std::wstring commandLine = QuoteArgument(exePath);
+  Start(Widen(exePath), arguments, workingDir);
+}
+
+TPlayer::TPlayer(const std::wstring& exePath, const std::vector<std::string>& arguments, const std::string& workingDir) {
+  Start(exePath, arguments, workingDir);
+}
+
+void TPlayer::Start(const std::wstring& application, const std::vector<std::string>& arguments,
+                    const std::string& workingDir) {
+  std::wstring commandLine = L"\"" + application + L"\"";
   for (const std::string& argument : arguments) commandLine += L" " + QuoteArgument(argument);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  const std::wstring application = Widen(exePath);
   const std::wstring directory = Widen(workingDir);
   // Wine now and then refuses a start with ERROR_INTERNAL_ERROR; a second try succeeds.
   for (int attempt = 1;; ++attempt) {
@@ -99,7 +107,7 @@ TPlayer::TPlayer(const std::string& exePath, const std::vector<std::string>& arg
     }
     const DWORD error = ::GetLastError();
     if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
-      throw std::runtime_error("cannot start " + exePath + ": error " + std::to_string(error));
+      throw std::runtime_error("cannot start the player: error " + std::to_string(error));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

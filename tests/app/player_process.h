@@ -38,6 +38,8 @@ class TPlayer {
  public:
   // Starts exePath with the arguments (quoted where they hold blanks) in workingDir.
   TPlayer(const std::string& exePath, const std::vector<std::string>& arguments, const std::string& workingDir);
+  // The same with the program's path in wide text: any characters, any length.
+  TPlayer(const std::wstring& exePath, const std::vector<std::string>& arguments, const std::string& workingDir);
   // Closes the window if the player still runs, and waits for the process to end.
   ~TPlayer();
   TPlayer(const TPlayer&) = delete;
@@ -61,6 +63,8 @@ class TPlayer {
   bool Settle(const std::string& logFile);
 
  private:
+  void Start(const std::wstring& exePath, const std::vector<std::string>& arguments, const std::string& workingDir);
+
   PROCESS_INFORMATION process_{};
   HWND window_ = nullptr;
   char nextMarker_ = 'A';

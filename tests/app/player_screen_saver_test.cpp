@@ -18,7 +18,7 @@ class PlayerScreenSaver : public ::testing::Test {
   TPlayer Start(const std::string& mode, std::vector<std::string> arguments) {
     arguments.push_back("-D");
     arguments.push_back("-F" + log);
-    return TPlayer(WriteBook(dir, {{"ExeConfig.xml", ExeConfigXml("Saver", mode, "640", "480")}}), arguments,
+    return TPlayer(WriteBook(dir, {{"ExeConfig.xml", ExeConfigXml("Saver", mode, "600", "450")}}), arguments,
                    dir.Path());
   }
 

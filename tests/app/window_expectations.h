@@ -7,7 +7,10 @@
 
 namespace leafmark::test {
 
-inline const RECT kDesignedBounds = Bounds(399, 262, 1020, 575);
+// Wine's null display is one 1024x768 monitor whose work area is all of it. The designed
+// window (399, 262, 1020, 575) would reach beyond its right and bottom edges, so it opens
+// moved within it; a window that fits there keeps the designed position (399, 262).
+inline const RECT kDesignedBounds = Bounds(4, 193, 1020, 575);
 
 // Framed (caption, sizing border, system menu), neither maximized nor minimized, at bounds.
 void ExpectWindowed(const TWindowFacts& facts, const RECT& bounds);

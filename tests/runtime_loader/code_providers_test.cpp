@@ -9,6 +9,7 @@
 #include "runtime_loader/file_replacements.h"
 #include "runtime_loader/resource_replacements.h"
 #include "runtime_loader/system_replacements.h"
+#include "runtime_loader/window_replacements.h"
 #include "tests/support/bin_file.h"
 #include "tests/support/temp_dir.h"
 #include "win/unique_any.h"
@@ -79,23 +80,84 @@ TEST_F(CodeProviders, AnUnloadableRuntimeDoesNotReplaceOneThatWorks) {
   EXPECT_TRUE(FlashOCXCodeProvider()->HasRuntime());
 }
 
-TEST_F(CodeProviders, TheCurrentRuntimesLookUpsOfReplacedNamesGetTheReplacements) {
+// The look-up is bound into runtimes only, and answers from the table alone: also while no
+// provider is current, as while one replaces another.
+TEST_F(CodeProviders, ARuntimesLookUpsOfReplacedNamesGetTheReplacements) {
   const HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
+  for (const bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "a runtime is current" : "no provider");
+    TMemoryStream image = ProbeImage();
+    if (loaded) {
+      ASSERT_TRUE(LoadFlashOCXCodeFromStream(image));
+    }
+    EXPECT_EQ(replacements::TableGetProcAddress(kernel32, "CreateFileW"),
+              AsFarproc(&replacements::MappedCreateFileW));
+    // Any module: the name alone counts.
+    EXPECT_EQ(replacements::TableGetProcAddress(nullptr, "ReadFile"),
+              AsFarproc(&replacements::ServedReadFile));
+    EXPECT_EQ(replacements::TableGetProcAddress(kernel32, "GetTickCount"),
+              ::GetProcAddress(kernel32, "GetTickCount"));
+    EXPECT_EQ(replacements::TableGetProcAddress(kernel32, MAKEINTRESOURCEA(1)),
+              ::GetProcAddress(kernel32, MAKEINTRESOURCEA(1)));
+    EXPECT_EQ(replacements::TableGetProcAddress(kernel32, "NoSuchFunction"), nullptr);
+    FinalizeFlashOCXCodeProvider();
+  }
+}
+
+// Sets one of the probe's environment settings while it lives.
+class TProbeSetting {
+ public:
+  TProbeSetting(const char* name, const char* value) : name_(name) { ::SetEnvironmentVariableA(name, value); }
+  ~TProbeSetting() { ::SetEnvironmentVariableA(name_, nullptr); }
+  TProbeSetting(const TProbeSetting&) = delete;
+  TProbeSetting& operator=(const TProbeSetting&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// Which loaded copy of the probe answers for a window of the class it registered (its window
+// procedure tells its own base); nil when the class is not registered.
+HMODULE ProbeClassOwner() {
+  const std::string name = replacements::PrefixedClassName("ProbeClass");
+  const HINSTANCE player = replacements::PlayerInstance();
+  WNDCLASSEXA info{};
+  info.cbSize = sizeof info;
+  if (!::GetClassInfoExA(player, name.c_str(), &info)) return nullptr;
+  const HWND window = ::CreateWindowExA(0, name.c_str(), "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, player, nullptr);
+  if (window == nullptr) return nullptr;
+  const LRESULT base = ::SendMessageA(window, WM_APP + 7, 0, 0);
+  ::DestroyWindow(window);
+  return reinterpret_cast<HMODULE>(base);
+}
+
+// The book's runtime is loaded while the registered one still is, and both register the same
+// classes. One whose start fails after it registered takes its classes with it, and the
+// working runtime's come back; a runtime unloaded takes its own.
+TEST_F(CodeProviders, ARuntimeThatFailsToStartLeavesTheWorkingRuntimesClasses) {
+  const TProbeSetting registers("LEAFMARK_PROBE_CLASS", "ProbeClass");
   TMemoryStream image = ProbeImage();
   ASSERT_TRUE(LoadFlashOCXCodeFromStream(image));
-  EXPECT_EQ(replacements::TableGetProcAddress(kernel32, "CreateFileW"),
-            AsFarproc(&replacements::MappedCreateFileW));
-  // Any module: the name alone counts.
-  EXPECT_EQ(replacements::TableGetProcAddress(nullptr, "ReadFile"),
-            AsFarproc(&replacements::ServedReadFile));
-  EXPECT_EQ(replacements::TableGetProcAddress(kernel32, "GetTickCount"),
-            ::GetProcAddress(kernel32, "GetTickCount"));
-  EXPECT_EQ(replacements::TableGetProcAddress(kernel32, MAKEINTRESOURCEA(1)),
-            ::GetProcAddress(kernel32, MAKEINTRESOURCEA(1)));
+  const HMODULE working = FlashOCXCodeProvider()->Loader()->ModuleBase();
+  EXPECT_EQ(ProbeClassOwner(), working);
+  {
+    const TProbeSetting failOn("LEAFMARK_PROBE_FAIL_ON", "1");
+    const TProbeSetting failAs("LEAFMARK_PROBE_FAIL_AS", "false");
+    TMemoryStream failing = ProbeImage();
+    std::string failure;
+    EXPECT_FALSE(LoadFlashOCXCodeFromStream(failing, &failure));
+    EXPECT_NE(failure.find("answered FALSE to DLL_PROCESS_ATTACH"), std::string::npos) << failure;
+  }
+  ASSERT_NE(FlashOCXCodeProvider(), nullptr);
+  EXPECT_EQ(FlashOCXCodeProvider()->Loader()->ModuleBase(), working);
+  EXPECT_EQ(ProbeClassOwner(), working);
+
+  TMemoryStream replacement = ProbeImage();
+  ASSERT_TRUE(LoadFlashOCXCodeFromStream(replacement));
+  const HMODULE replaced = FlashOCXCodeProvider()->Loader()->ModuleBase();
+  EXPECT_EQ(ProbeClassOwner(), replaced);
   FinalizeFlashOCXCodeProvider();
-  EXPECT_EQ(FlashOCXCodeProvider(), nullptr);
-  EXPECT_EQ(replacements::TableGetProcAddress(kernel32, "CreateFileW"),
-            ::GetProcAddress(kernel32, "CreateFileW"));
+  EXPECT_EQ(ProbeClassOwner(), nullptr);
 }
 
 // The runtime's class registration, made in the classes root of the test's own prefix and
@@ -155,7 +217,13 @@ TEST_F(CodeProviders, CursorsAndMenusComeFromTheRuntimesImageOnly) {
   ASSERT_NE(byName, nullptr);
   EXPECT_EQ(replacements::ImageLoadCursorA(runtime, MAKEINTRESOURCEA(7)), byId);
   EXPECT_EQ(replacements::ImageLoadCursorA(runtime, "BLOCKCURSOR"), byName);
-  EXPECT_EQ(replacements::ImageLoadCursorA(runtime, MAKEINTRESOURCEA(99)), nullptr);
+  // A cursor the image lacks is never remembered, however often it is asked for.
+  const std::size_t kept = replacements::SavedCursorCount();
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(replacements::ImageLoadCursorA(runtime, MAKEINTRESOURCEA(99)), nullptr);
+    EXPECT_EQ(replacements::ImageLoadCursorA(runtime, "NOCURSOR"), nullptr);
+  }
+  EXPECT_EQ(replacements::SavedCursorCount(), kept);
   EXPECT_EQ(replacements::ImageLoadCursorA(nullptr, IDC_ARROW), ::LoadCursorA(nullptr, IDC_ARROW));
 
   const HMENU menu = replacements::ImageLoadMenuA(runtime, "PROBEMENU");

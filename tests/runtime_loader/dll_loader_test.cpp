@@ -345,20 +345,24 @@ TEST(DLLLoaderTest, ImagesItCannotLoadAreRefusedAndLeaveTheLoaderEmpty) {
 // exception cannot outlive the module that threw it. On x64 its message arrives; on x86 it
 // cannot even leave the module (whose own DWARF unwinder knows none of the loader's frames)
 // and ends in the module's abort, which the loader turns into the failed load.
+// A module that answers FALSE (its C runtime did not start) is told to detach, as the system
+// loader tells it, and is not kept either.
 TEST(DLLLoaderTest, AnEntryPointThatFailsOnAttachFailsTheLoadAndReleasesItsLibraries) {
   struct TCase {
     const char* Way;
     const char* Reason;
+    const char* Reasons = "1";  // the entry point's calls, as the probe recorded them
   };
   const TCase cases[] = {
 #ifdef _WIN64
-      {"throw", "the probe fails in its entry point"},
+      {"throw", "the module's entry point failed (reason 1): the probe fails in its entry point"},
 #else
-      {"throw", "the module called abort"},
+      {"throw", "the module's entry point failed (reason 1): the module called abort"},
 #endif
-      {"raise", "system exception 0xE0504F42"},
-      {"fault", "system exception 0xC0000005"},
-      {"abort", "the module called abort"},
+      {"raise", "the module's entry point failed (reason 1): system exception 0xE0504F42"},
+      {"fault", "the module's entry point failed (reason 1): system exception 0xC0000005"},
+      {"abort", "the module's entry point failed (reason 1): the module called abort"},
+      {"false", "the module's entry point answered FALSE to DLL_PROCESS_ATTACH", "10"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Way);
@@ -372,14 +376,12 @@ TEST(DLLLoaderTest, AnEntryPointThatFailsOnAttachFailsTheLoadAndReleasesItsLibra
         loader.LoadModule(stream);
         ADD_FAILURE() << "loaded";
       } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("the module's entry point failed (reason 1): "), std::string::npos)
-            << e.what();
         EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << e.what();
       }
       EXPECT_EQ(loader.ModuleBase(), nullptr);
       EXPECT_TRUE(loader.Imports().Items.empty());
     }
-    EXPECT_EQ(ProbeReasons(), "1");
+    EXPECT_EQ(ProbeReasons(), c.Reasons);
     EXPECT_EQ(GetModuleHandleA("leafmark_loader_helper.dll"), nullptr);
   }
 }

@@ -261,12 +261,6 @@ TEST(MonikerReplacement, HandsOutAMonikerAndRefusesANilSlot) {
   moniker->Release();
 }
 
-TEST(GetProcAddressReplacement, WithoutALoadedRuntimeEveryLookUpIsTheSystems) {
-  const HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
-  EXPECT_EQ(TableGetProcAddress(kernel32, "CreateFileW"), ::GetProcAddress(kernel32, "CreateFileW"));
-  EXPECT_EQ(TableGetProcAddress(kernel32, "NoSuchFunction"), nullptr);
-}
-
 // A window procedure for the runtime's classes in these tests.
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(window, message, wParam, lParam);
