@@ -10,11 +10,9 @@ namespace {
 
 SRWLOCK keptLock = SRWLOCK_INIT;
 std::vector<IOleClientSite*>* kept = nullptr;  // each holding one reference
+UINT_PTR timer = 0;  // of the thread that kept the sites
 
-void CALLBACK LateCallTimer(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  MakeLateSiteCalls();
-}
+void CALLBACK LateCallTimer(HWND, UINT, UINT_PTR, DWORD) { MakeLateSiteCalls(); }
 
 }  // namespace
 
@@ -27,14 +25,17 @@ void KeepSiteForLateCall(IOleClientSite* site) noexcept {
     site->AddRef();
   } catch (...) {
   }
+  if (!timer) timer = SetTimer(nullptr, 0, 0, &LateCallTimer);
   ReleaseSRWLockExclusive(&keptLock);
-  SetTimer(nullptr, 0, 0, &LateCallTimer);
 }
 
 void MakeLateSiteCalls() noexcept {
   AcquireSRWLockExclusive(&keptLock);
   std::vector<IOleClientSite*>* sites = kept;
   kept = nullptr;
+  // No timer may fire into this module once it is gone.
+  if (timer) KillTimer(nullptr, timer);
+  timer = 0;
   ReleaseSRWLockExclusive(&keptLock);
   if (!sites) return;
   for (IOleClientSite* site : *sites) {
