@@ -11,16 +11,17 @@
 
 namespace leafmark::content {
 
+// Taken under the link's lock, while the control is certainly alive.
 TControlUse::TControlUse(TControlRef link, IFlashPlayerControlBase* control) noexcept
     : link_(std::move(link)), control_(control), thread_(std::this_thread::get_id()) {}
 
 TControlUse::TControlUse(TControlUse&& other) noexcept
-    : link_(std::move(other.link_)),
-      control_(std::exchange(other.control_, nullptr)),
-      thread_(other.thread_) {}
+    : link_(std::move(other.link_)), control_(std::move(other.control_)), thread_(other.thread_) {}
 
 TControlUse::~TControlUse() {
-  if (control_) link_->EndUse(thread_);
+  if (!control_) return;
+  link_->EndUse(thread_);
+  control_ = nullptr;
 }
 
 TControlUse TControlLink::Use(const TControlRef& link) {

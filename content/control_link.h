@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/flash_player_control_base.h"
+#include "win/com_ptr.h"
 
 namespace leafmark::content {
 
@@ -16,7 +17,9 @@ class TControlLink;
 using TControlRef = std::shared_ptr<TControlLink>;
 
 // One call into the control in progress: while it lasts, the control's destruction waits for
-// it. Empty when the control is gone.
+// it, and the use holds a reference on the control's interface, so that a control destroyed
+// inside its own event (which is not waited for) leaves an object that still answers. Empty
+// when the control is gone.
 class TControlUse {
  public:
   TControlUse() = default;
@@ -25,9 +28,9 @@ class TControlUse {
   TControlUse(const TControlUse&) = delete;
   ~TControlUse();
 
-  IFlashPlayerControlBase* Get() const noexcept { return control_; }
-  IFlashPlayerControlBase* operator->() const noexcept { return control_; }
-  explicit operator bool() const noexcept { return control_ != nullptr; }
+  IFlashPlayerControlBase* Get() const noexcept { return control_.Get(); }
+  IFlashPlayerControlBase* operator->() const noexcept { return control_.Get(); }
+  explicit operator bool() const noexcept { return static_cast<bool>(control_); }
   // The link itself, for whoever keeps it beyond this call (a fake file handle).
   const TControlRef& Link() const noexcept { return link_; }
 
@@ -36,7 +39,7 @@ class TControlUse {
   TControlUse(TControlRef link, IFlashPlayerControlBase* control) noexcept;
 
   TControlRef link_;
-  IFlashPlayerControlBase* control_ = nullptr;
+  com::TComPtr<IFlashPlayerControlBase> control_;
   std::thread::id thread_;
 };
 

@@ -9,7 +9,6 @@
 #include "flash_control/flash_site.h"
 #include "flash_control/ole_errors.h"
 #include "runtime_loader/code_providers.h"
-#include "ui/application.h"
 
 namespace leafmark {
 
@@ -81,6 +80,10 @@ void TFlashPlayerControl::ConnectEvents() noexcept {
 }
 
 void TFlashPlayerControl::Teardown() noexcept {
+  // The site first: the wait for content delivery below runs calls queued for the GUI thread,
+  // among them runtime events posted from other threads, whose handlers must not run on a
+  // control that is going.
+  site_->Detach();
   if (content::TContentManager* manager = content::FindContentManager()) {
     manager->UnregisterControl(link_);
   }
@@ -103,8 +106,7 @@ void TFlashPlayerControl::Teardown() noexcept {
   oleObject_ = nullptr;
   eventsConnectionPoint_ = nullptr;
   // References the runtime still holds reach an inert site from now on.
-  site_->Detach();
-  site_ = nullptr;
+  KeepInertSite(std::move(site_));
 }
 
 HRESULT TFlashPlayerControl::QueryInterface(REFIID iid, void** object) noexcept {
@@ -188,6 +190,9 @@ void TFlashPlayerControl::CreateWnd() {
     TWinControl::CreateWnd();
     return;
   }
+  // The runtime's window goes inside the parent's: make that first, as every windowed control
+  // of the framework does, rather than activate the runtime with no parent window.
+  if (Parent()) Parent()->HandleNeeded();
   ConnectRuntime();
   InPlaceActivate(OLEIVERB_INPLACEACTIVATE);
   if (!inPlaceObject_) throw EOleError("OLE control activation failed");
@@ -337,11 +342,11 @@ HWND TFlashPlayerControl::FrameWindow() {
   return top->HandleAllocated() ? top->Handle() : nullptr;
 }
 
+// The form's own menu, or none. (Only an MDI child form would borrow the main form's, and the
+// framework has none: taking the main form's menu for another form would put it in that
+// form's menu bar, and destroy it with that window.)
 HMENU TFlashPlayerControl::FindMainMenu() const {
-  if (ui::TForm* form = ParentForm()) {
-    if (form->MainMenu()) return form->MainMenu();
-  }
-  if (ui::TForm* mainForm = ui::Application().MainForm()) return mainForm->MainMenu();
+  if (ui::TForm* form = ParentForm()) return form->MainMenu();
   return nullptr;
 }
 

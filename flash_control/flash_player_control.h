@@ -176,7 +176,7 @@ class TFlashPlayerControl : public ui::TWinControl, public TFlashRuntimeMembers 
   ui::TColor AmbientBackColor() const;
   const ui::TFont& AmbientFont() const;
 
-  com::TComPtr<TFlashSite> site_;
+  std::unique_ptr<TFlashSite> site_;  // left behind as an inert site when the control goes
   content::TControlRef link_;
   std::thread::id thread_ = std::this_thread::get_id();
 

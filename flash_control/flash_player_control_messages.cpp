@@ -202,8 +202,10 @@ void TFlashPlayerControl::UIDeactivateMessage() {
   ui::TForm* form = ParentForm();
   if (form && form->ActiveOleControl() != this) return;
   if (const com::TComPtr<IOleInPlaceObject> object = inPlaceObject_) object->UIDeactivate();
-  const HWND window = ExistingHandle();
-  if (site_ && window && ::GetFocus() == window) site_->OnUIDeactivate(FALSE);
+  // The form's focused control, not the system's focus: the form tells its UI-active control
+  // to give way before it names the control the focus went to, and a runtime that does not
+  // call OnUIDeactivate back would otherwise stay the form's ActiveOleControl.
+  if (site_ && form && form->ActiveControl() == this) site_->OnUIDeactivate(FALSE);
 }
 
 void TFlashPlayerControl::SendCancelMode() {

@@ -7,6 +7,7 @@
 
 #include "content/content_manager.h"
 #include "content/urlmon_functions.h"
+#include "flash_control/flash_site.h"
 #include "runtime_loader/code_providers.h"
 #include "win/unique_any.h"
 
@@ -63,6 +64,8 @@ void FinalizeFlashPlayerControlModule() noexcept {
   user32Library.Reset();
   if (housekeepingTimer) ::KillTimer(nullptr, housekeepingTimer);
   housekeepingTimer = 0;
+  // The runtime's code is gone with the code provider: nothing can call a site any more.
+  FreeInertSites();
 }
 
 }  // namespace leafmark

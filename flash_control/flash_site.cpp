@@ -7,7 +7,9 @@
 #include <cmath>
 #include <exception>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "flash_control/flash_player_control.h"
 #include "ui/main_thread_calls.h"
@@ -156,10 +158,41 @@ HRESULT TFlashSite::QueryInterface(REFIID iid, void** object) noexcept {
 
 ULONG TFlashSite::AddRef() noexcept { return static_cast<ULONG>(++references_); }
 
+// Reaching zero frees nothing: a runtime's extra release must not end the site under the
+// control (or under a reference someone else still holds).
 ULONG TFlashSite::Release() noexcept {
   const long left = --references_;
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
+  return static_cast<ULONG>(left > 0 ? left : 0);
+}
+
+namespace {
+
+std::mutex inertSitesLock;
+// Never destroyed at exit by itself: a runtime unloaded later may still call a site.
+std::vector<std::unique_ptr<TFlashSite>>& InertSites() {
+  static auto* sites = new std::vector<std::unique_ptr<TFlashSite>>();
+  return *sites;
+}
+
+}  // namespace
+
+void KeepInertSite(std::unique_ptr<TFlashSite> site) noexcept {
+  if (!site) return;
+  site->Detach();
+  std::lock_guard guard(inertSitesLock);
+  try {
+    InertSites().push_back(std::move(site));
+  } catch (...) {
+    site.release();  // no room to keep it: left alive rather than freed under a reference
+  }
+}
+
+void FreeInertSites() noexcept {
+  std::vector<std::unique_ptr<TFlashSite>> sites;
+  {
+    std::lock_guard guard(inertSitesLock);
+    sites.swap(InertSites());
+  }
 }
 
 // ---- IDispatch -------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // TFlashSite: the COM face of a TFlashPlayerControl towards its runtime and content delivery
-// (event sink, site interfaces, IFlashPlayerControlBase). It counts its own references: the
-// runtime may keep some after the control is gone, and those then reach an object that
-// answers E_UNEXPECTED instead of freed memory.
+// (event sink, site interfaces, IFlashPlayerControlBase). Its count frees nothing: the control
+// owns it, and when the control goes the site stays behind, inert, for references the runtime
+// still holds (or believes it holds: a runtime that released once too often has made the
+// count meaningless). Inert sites are freed only once the runtime's code is gone.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <ocidl.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -27,7 +29,7 @@ inline constexpr DISPID kDispidProgress = 1958;
 inline constexpr DISPID kDispidFSCommand = 150;
 inline constexpr DISPID kDispidFlashCall = 197;
 
-// COM interfaces have no virtual destructor; the site is deleted only by its own Release.
+// COM interfaces have no virtual destructor; the site is deleted only as TFlashSite.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 namespace detail {
@@ -66,7 +68,7 @@ class TFlashSite final : public IDispatch,
   IOleInPlaceFrame* Frame() noexcept { return this; }
   content::IFlashPlayerControlBase* ControlBase() noexcept { return this; }
 
-  // IUnknown: the interfaces above in their fixed order of slots.
+  // IUnknown: the interfaces above in their fixed order of slots. Release never frees.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) noexcept override;
   ULONG STDMETHODCALLTYPE AddRef() noexcept override;
   ULONG STDMETHODCALLTYPE Release() noexcept override;
@@ -177,5 +179,11 @@ class TFlashSite final : public IDispatch,
   std::atomic<long> references_{0};
 };
 #pragma GCC diagnostic pop
+
+// Keeps the site of a control that has gone until FreeInertSites: the runtime may call it
+// any time before its code is unloaded.
+void KeepInertSite(std::unique_ptr<TFlashSite> site) noexcept;
+// Frees the kept sites; only once no runtime code that could call them is left.
+void FreeInertSites() noexcept;
 
 }  // namespace leafmark

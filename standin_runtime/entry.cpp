@@ -7,7 +7,9 @@
 
 #include "class_factory.h"
 #include "class_ids.h"
+#include "download_thread.h"
 #include "import_probe.h"
+#include "late_site_calls.h"
 #include "run_command.h"
 #include "runtime_module.h"
 #include "runtime_window.h"
@@ -36,12 +38,18 @@ void TraceUnloaded() noexcept {
 }  // namespace
 
 // Nothing may leave the entry point: on win32 an exception would end the host's process.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     standin::NoteAttach(instance);
     standin::OpenTrace();
     TraceLoaded();
   } else if (reason == DLL_PROCESS_DETACH) {
+    // Sites still kept for a late call get it now, while the host has not gone yet; not at
+    // process exit, when the host's objects may be gone before this module.
+    if (!reserved) standin::MakeLateSiteCalls();
+    // Placed in memory by a host, the module is freed whatever its threads do: those still
+    // ending are waited for. (A module the system loaded stays loaded while they run.)
+    if (!reserved && !standin::InSystemModuleList()) standin::WaitForDownloadThreads();
     standin::UnregisterRuntimeWindowClass();
     TraceUnloaded();
     standin::CloseTrace();

@@ -24,6 +24,8 @@ TFaults ReadFaults() noexcept {
     if (word == "zero-window") faults.ZeroWindow = true;
     if (word == "no-connections") faults.NoConnections = true;
     if (word == "reject-extent") faults.RejectExtent = true;
+    if (word == "over-release-site") faults.OverReleaseSite = true;
+    if (word == "late-site-call") faults.LateSiteCall = true;
   }
   return faults;
 }

@@ -11,6 +11,12 @@ struct TFaults {
   bool ZeroWindow = false;      // zero-window: IOleInPlaceObject::GetWindow gives 0
   bool NoConnections = false;   // no-connections: no IConnectionPointContainer
   bool RejectExtent = false;    // reject-extent: SetExtent answers E_FAIL
+  // over-release-site: at in-place activation the client site is released once more than
+  // it was taken
+  bool OverReleaseSite = false;
+  // late-site-call: the site is kept past SetClientSite(none) and called once the host's
+  // control is gone (late_site_calls.h)
+  bool LateSiteCall = false;
 };
 
 // Unknown words are ignored; no variable means no faults.

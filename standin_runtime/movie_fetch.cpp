@@ -1,7 +1,11 @@
 #include "movie_fetch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "md5.h"
+#include "trace.h"
 
 namespace standin {
 
@@ -55,19 +59,66 @@ std::int64_t SystemMicroseconds() noexcept {
 }
 
 void TFetchResult::Append(const std::uint8_t* data, std::size_t size) {
-  if (Finished) return;
-  if (size > kMaxFetchBytes - Bytes.size()) {
-    Finish("more than " + std::to_string(kMaxFetchBytes) + " bytes");
-    return;
+  {
+    std::lock_guard guard(lock_);
+    if (Finished) return;
+    if (size <= kMaxFetchBytes - Bytes.size()) {
+      if (size > 0 && FirstByteTime == 0) FirstByteTime = SystemMicroseconds();
+      Bytes.insert(Bytes.end(), data, data + size);
+      return;
+    }
   }
-  if (size > 0 && FirstByteTime == 0) FirstByteTime = SystemMicroseconds();
-  Bytes.insert(Bytes.end(), data, data + size);
+  Finish("more than " + std::to_string(kMaxFetchBytes) + " bytes");
 }
 
 void TFetchResult::Finish(std::string error) {
+  std::lock_guard guard(lock_);
   if (Finished) return;
-  Finished = true;
   Error = std::move(error);
+  Finished = true;
+}
+
+bool TFetchResult::IsFinished() const {
+  std::lock_guard guard(lock_);
+  return Finished;
+}
+
+TFetchResult::TProgress TFetchResult::Progress() const {
+  std::lock_guard guard(lock_);
+  TProgress progress;
+  progress.Size = Bytes.size();
+  std::memcpy(progress.Head, Bytes.data(), std::min<std::size_t>(Bytes.size(), sizeof progress.Head));
+  progress.Finished = Finished;
+  return progress;
+}
+
+void TFetchResult::Cancel() {
+  std::lock_guard guard(lock_);
+  cancelled_ = true;
+}
+
+bool TFetchResult::Cancelled() const {
+  std::lock_guard guard(lock_);
+  return cancelled_;
+}
+
+void TraceFetched(const TFetchResult& result) noexcept {
+  try {
+    if (!result.Error.empty()) {
+      TTraceLine("fetch").Word(Utf8(result.Url)).Text("via", result.Via).Text("error", result.Error).Write();
+    }
+    if (result.Error.empty() || !result.Bytes.empty()) {
+      TTraceLine("received")
+          .Word(Utf8(result.Url))
+          .Number("bytes", static_cast<std::int64_t>(result.Bytes.size()))
+          .Text("md5", Md5Hex(result.Bytes))
+          .Text("via", result.Via)
+          .Number("time", result.FirstByteTime)
+          .Write();
+    }
+  } catch (...) {
+    // Out of memory for a trace line: the fetch's result stands.
+  }
 }
 
 bool ReadWholeFile(const std::wstring& path, TFetchResult& result) {
@@ -76,7 +127,12 @@ bool ReadWholeFile(const std::wstring& path, TFetchResult& result) {
   if (file.Get() == INVALID_HANDLE_VALUE) return false;
   result.Via = "file";
   std::vector<std::uint8_t> chunk(kChunk);
-  while (!result.Finished) {
+  while (!result.IsFinished()) {
+    if (result.Cancelled()) {
+      TTraceLine("abort").Word(Utf8(result.Url)).Text("via", "file").Write();
+      result.Finish("cancelled");
+      break;
+    }
     DWORD read = 0;
     if (!ReadFile(file.Get(), chunk.data(), kChunk, &read, nullptr)) {
       result.Finish("ReadFile failed with error " + std::to_string(GetLastError()));
@@ -116,20 +172,54 @@ void TUrlFetch::Start(const std::wstring& url, std::shared_ptr<TFetchResult> res
   hr = moniker.Get()->BindToStorage(context.Get(), nullptr, IID_IStream, reinterpret_cast<void**>(stream.Put()));
   if (FAILED(hr)) return created->Finish(HResultText("BindToStorage", hr));
   // A binding that finished at once may hand the whole content over as the result.
-  if (hr == S_OK && stream.Get() && created->result_) {
-    created->ReadAll(stream.Get());
-    created->Finish({});
+  if (hr == S_OK && stream.Get()) {
+    if (const auto current = created->Result()) {
+      created->ReadAll(stream.Get(), current);
+      created->Finish({});
+    }
   }
 }
 
-void TUrlFetch::Abort() noexcept {
-  result_.reset();
-  if (IBinding* binding = binding_.Get()) binding->Abort();
-  binding_.Reset(nullptr);
+std::shared_ptr<TFetchResult> TUrlFetch::Result() const {
+  AcquireSRWLockShared(&lock_);
+  std::shared_ptr<TFetchResult> result = result_;
+  ReleaseSRWLockShared(&lock_);
+  return result;
 }
 
+void TUrlFetch::Abort() noexcept {
+  AcquireSRWLockExclusive(&lock_);
+  const std::shared_ptr<TFetchResult> result = std::move(result_);
+  IBinding* binding = binding_.Get();
+  if (binding) binding->AddRef();
+  ReleaseSRWLockExclusive(&lock_);
+  if (!result || result->IsFinished()) {
+    if (binding) binding->Release();
+    return;
+  }
+  const HRESULT aborted = binding ? binding->Abort() : S_OK;
+  try {
+    TTraceLine line("abort");
+    line.Word(Utf8(result->Url)).Text("via", "moniker").YesNo("binding", binding != nullptr);
+    if (binding) line.Hex("hr", static_cast<DWORD>(aborted), 8);
+    line.Write();
+  } catch (...) {
+  }
+  if (binding) binding->Release();
+  result->Finish("aborted");
+  AcquireSRWLockExclusive(&lock_);
+  binding_.Reset(nullptr);
+  ReleaseSRWLockExclusive(&lock_);
+}
+
+// The host's binding, kept until the binding stops so that a fetch given up can be aborted.
 HRESULT TUrlFetch::OnStartBinding(DWORD, IBinding* binding) noexcept {
+  AcquireSRWLockExclusive(&lock_);
+  IBinding* old = binding_.Get();
+  if (old) old->AddRef();
   binding_.Reset(binding);
+  ReleaseSRWLockExclusive(&lock_);
+  if (old) old->Release();
   return S_OK;
 }
 
@@ -138,7 +228,12 @@ HRESULT TUrlFetch::OnLowResource(DWORD) noexcept { return S_OK; }
 HRESULT TUrlFetch::OnProgress(ULONG, ULONG, ULONG, LPCWSTR) noexcept { return S_OK; }
 
 HRESULT TUrlFetch::OnStopBinding(HRESULT result, LPCWSTR) noexcept {
+  AcquireSRWLockExclusive(&lock_);
+  IBinding* binding = binding_.Get();
+  if (binding) binding->AddRef();
   binding_.Reset(nullptr);
+  ReleaseSRWLockExclusive(&lock_);
+  if (binding) binding->Release();
   try {
     Finish(SUCCEEDED(result) ? std::string() : HResultText("the binding", result));
   } catch (...) {
@@ -157,12 +252,29 @@ HRESULT TUrlFetch::GetBindInfo(DWORD* flags, BINDINFO* info) noexcept {
   return S_OK;
 }
 
-HRESULT TUrlFetch::OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) noexcept {
-  if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm) return S_OK;
+HRESULT TUrlFetch::OnDataAvailable(DWORD flags, DWORD, FORMATETC*, STGMEDIUM* medium) noexcept {
+  const std::shared_ptr<TFetchResult> result = Result();
+  if (!result) return S_OK;
   AddRef();  // the owner may let go of this fetch while it is told of the data
   try {
-    ReadAll(medium->pstm);
-    Notify();
+    AcquireSRWLockExclusive(&lock_);
+    const bool afterEnd = dataEnded_;
+    if (flags & BSCF_LASTDATANOTIFICATION) dataEnded_ = true;
+    ReleaseSRWLockExclusive(&lock_);
+    if (afterEnd) {
+      // The data had ended with the last notification: a host that sends more has broken the
+      // contract, and what it sends is not taken.
+      TTraceLine("fetch")
+          .Word(Utf8(result->Url))
+          .Text("via", "moniker")
+          .Text("error", "OnDataAvailable after the last data notification")
+          .Write();
+    } else {
+      if (medium && medium->tymed == TYMED_ISTREAM && medium->pstm) ReadAll(medium->pstm, result);
+      // The last notification's data is all there is; OnStopBinding only confirms it.
+      if (flags & BSCF_LASTDATANOTIFICATION) result->Finish({});
+      Notify(result);
+    }
   } catch (...) {
     Abort();
   }
@@ -172,32 +284,40 @@ HRESULT TUrlFetch::OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) 
 
 HRESULT TUrlFetch::OnObjectAvailable(REFIID, IUnknown*) noexcept { return S_OK; }
 
-// Reads until the stream has nothing more for now (E_PENDING) or at all (S_FALSE).
-void TUrlFetch::ReadAll(IStream* stream) {
+// Reads until the stream has nothing more for now (E_PENDING) or at all (S_FALSE, or a read
+// of nothing), whatever the size announced: that is the total so far, not this piece's.
+void TUrlFetch::ReadAll(IStream* stream, const std::shared_ptr<TFetchResult>& result) {
   std::vector<std::uint8_t> chunk(kChunk);
-  while (result_ && !result_->Finished) {
+  while (!result->IsFinished()) {
     ULONG read = 0;
     const HRESULT hr = stream->Read(chunk.data(), kChunk, &read);
-    if (read > 0) result_->Append(chunk.data(), read);
+    if (read > 0) result->Append(chunk.data(), read);
     if (hr != S_OK || read == 0) break;
   }
-  if (result_ && result_->Finished) {
+  if (result->IsFinished() && !result->Error.empty()) {
     // Over the limit: nothing more is wanted.
-    if (IBinding* binding = binding_.Get()) binding->Abort();
+    AcquireSRWLockShared(&lock_);
+    IBinding* binding = binding_.Get();
+    if (binding) binding->AddRef();
+    ReleaseSRWLockShared(&lock_);
+    if (binding) {
+      binding->Abort();
+      binding->Release();
+    }
   }
 }
 
 void TUrlFetch::Finish(std::string error) {
-  if (!result_) return;
-  result_->Finish(std::move(error));
-  Notify();
-  result_.reset();
+  AcquireSRWLockExclusive(&lock_);
+  const std::shared_ptr<TFetchResult> result = std::move(result_);
+  ReleaseSRWLockExclusive(&lock_);
+  if (!result) return;
+  result->Finish(std::move(error));
+  Notify(result);
 }
 
-void TUrlFetch::Notify() {
-  if (!result_ || !result_->Changed) return;
-  const auto changed = result_->Changed;  // may clear result_->Changed while it runs
-  changed();
+void TUrlFetch::Notify(const std::shared_ptr<TFetchResult>& result) {
+  if (result->Changed) result->Changed();
 }
 
 }  // namespace standin

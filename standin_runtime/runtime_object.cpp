@@ -11,6 +11,7 @@
 #include "ambient.h"
 #include "call_trace.h"
 #include "class_ids.h"
+#include "late_site_calls.h"
 #include "runtime_window.h"
 
 namespace standin {
@@ -144,6 +145,7 @@ HRESULT TRuntimeObject::SetClientSite(IOleClientSite* site) noexcept {
   TraceCall("IOleObject.SetClientSite", -1, site ? "yes" : "no");
   if (site && faults_.RefuseSite) return E_FAIL;
   if (!site) Deactivate();  // the in-place site goes with the client site
+  if (!site && faults_.LateSiteCall) KeepSiteForLateCall(site_.Get());
   site_.Reset(site);
   return S_OK;
 }
@@ -305,6 +307,12 @@ HRESULT TRuntimeObject::Activate(bool uiActivate, IOleClientSite* activeSite, HW
   HRESULT result = site->QueryInterface(IID_IOleInPlaceSite, inPlaceSite.PutVoid());
   Quietly([&] { SiteLine("IOleClientSite.QueryInterface", result).Text("interface", "IOleInPlaceSite").Write(); });
   if (FAILED(result) || !inPlaceSite) return FAILED(result) ? result : E_NOINTERFACE;
+  if (faults_.OverReleaseSite && !overReleased_) {
+    // One release more than was taken: the host's count is one short from now on.
+    overReleased_ = true;
+    Quietly([] { TTraceLine("fault").Word("over-release-site").Write(); });
+    site->Release();
+  }
 
   result = inPlaceSite->CanInPlaceActivate();
   TraceSite("IOleInPlaceSite.CanInPlaceActivate", result);

@@ -130,6 +130,7 @@ class TRuntimeObject final
   HRESULT Raise(const char* name, DISPID id, VARIANT* arguments, UINT count) noexcept;
 
   const TFaults faults_;
+  bool overReleased_ = false;
   TFlashInterface flash_;
   TConnectionPoint events_;
   TConnectionPoint propertyNotify_;

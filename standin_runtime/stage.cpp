@@ -19,6 +19,8 @@
 #include <stdexcept>
 
 #include "content_kind.h"
+#include "download_thread.h"
+#include "exception_probe.h"
 #include "layer_image.h"
 #include "md5.h"
 #include "movie_address.h"
@@ -109,7 +111,7 @@ struct TStage::TState {
     std::vector<TSwfAction> Actions;
   };
 
-  explicit TState(TStageEvents& events) : Events(events) {}
+  explicit TState(TStageEvents& events) : Events(events), OnDownloadThread(FetchOnDownloadThread()) {}
   ~TState();
 
   void Load(int layer, const std::wstring& url);
@@ -118,12 +120,14 @@ struct TStage::TState {
   void ForgetEverything();
   void ScheduleSettle();
   void Settle();
+  void UpdateWatch();
+  bool Arrived(const TLayer& layer) const;
   void Handle(int layer, const std::wstring& url, const TFetchResult& result);
   void HandleMovie(int layer, const std::wstring& url, std::span<const std::uint8_t> bytes);
   void HandleImage(int layer, const std::wstring& url, std::span<const std::uint8_t> bytes);
   void SetReadyState(long state);
   void SetProgress(long percent);
-  static void StopListening(TLayer& layer);
+  void StopListening(TLayer& layer);
 
   void ResetTimeline();
   void StartTimeline(const std::wstring& url, TSwfMovie movie, UINT codePage);
@@ -144,6 +148,10 @@ struct TStage::TState {
   long TotalFrames = 0;
   long Background = -1;
   UINT_PTR Timer = 0;
+  // With a download thread: fetches are looked at on this timer while any is under way.
+  const bool OnDownloadThread;
+  std::unique_ptr<TDownloadThread> Downloads;
+  UINT_PTR WatchTimer = 0;
   std::optional<TTimeline> Timeline;
   UINT_PTR FrameTimer = 0;
   std::deque<TPendingActions> Pending;
@@ -213,10 +221,19 @@ TStage::TState::~TState() {
   *destroyed = true;
   StopTimer(Timer);
   StopTimer(FrameTimer);
+  StopTimer(WatchTimer);
   for (auto& [number, layer] : Layers) StopListening(layer);
 }
 
+// A fetch still under way is stopped (on the thread that runs it).
 void TStage::TState::StopListening(TLayer& layer) {
+  if (OnDownloadThread) {
+    if (layer.Result && !layer.Result->Delivered) {
+      layer.Result->Cancel();
+      if (Downloads) Downloads->Wake();
+    }
+    return;
+  }
   if (layer.Result) layer.Result->Changed = nullptr;
   if (TUrlFetch* fetch = layer.Fetch.Get()) fetch->Abort();
   layer.Fetch.Reset(nullptr);
@@ -224,7 +241,29 @@ void TStage::TState::StopListening(TLayer& layer) {
 
 void TStage::TState::ScheduleSettle() {
   if (Timer) return;
-  Timer = StartTimer(0, [this] { Settle(); }, false);
+  Timer = StartTimer(
+      0,
+      [this] {
+        Timer = 0;
+        Settle();
+      },
+      false);
+}
+
+// Whether the layer's fetch has ended and been traced, so that the stage may act on it.
+bool TStage::TState::Arrived(const TLayer& layer) const {
+  if (!layer.Result) return false;
+  return OnDownloadThread ? layer.Result->Delivered.load() : layer.Result->IsFinished();
+}
+
+// Fetches on the download thread are looked at every few milliseconds while any is going.
+void TStage::TState::UpdateWatch() {
+  if (!OnDownloadThread) return;
+  const bool waiting = std::any_of(Layers.begin(), Layers.end(), [&](const auto& entry) {
+    return !entry.second.Handled && entry.second.Result && !entry.second.Result->Cancelled();
+  });
+  if (!waiting) return StopTimer(WatchTimer);
+  if (!WatchTimer) WatchTimer = StartTimer(USER_TIMER_MINIMUM, [this] { Settle(); }, true);
 }
 
 void TStage::TState::Load(int number, const std::wstring& url) {
@@ -241,13 +280,19 @@ void TStage::TState::Load(int number, const std::wstring& url) {
   TLayer& layer = Layers[number];
   layer.Url = url;
   layer.Result = std::make_shared<TFetchResult>();
-  layer.Result->Changed = [this] { ScheduleSettle(); };
+  layer.Result->Url = url;
 
   // A path is a file the runtime reads itself; one that cannot be opened is tried as a URL,
   // where a host may answer it (a movie handed over from memory is announced under a path).
-  if (AddressKind(url) != TAddressKind::Path || !ReadWholeFile(url, *layer.Result)) {
-    TUrlFetch::Start(url, layer.Result, layer.Fetch);
+  const bool path = AddressKind(url) == TAddressKind::Path;
+  if (OnDownloadThread) {
+    if (!Downloads) Downloads = std::make_unique<TDownloadThread>();
+    Downloads->Fetch(url, path, layer.Result);
+    UpdateWatch();
+    return;
   }
+  layer.Result->Changed = [this] { ScheduleSettle(); };
+  if (!path || !ReadWholeFile(url, *layer.Result)) TUrlFetch::Start(url, layer.Result, layer.Fetch);
   ScheduleSettle();
 }
 
@@ -291,31 +336,32 @@ void TStage::TState::SetProgress(long percent) {
 }
 
 void TStage::TState::Settle() {
-  Timer = 0;
   const auto destroyedFlag = destroyed;
   // The main movie's progress: of the header's length when one has arrived.
-  if (auto main = Layers.find(0); main != Layers.end() && main->second.Result && !main->second.Handled &&
-                                  !main->second.Result->Bytes.empty()) {
-    const std::shared_ptr<TFetchResult> result = main->second.Result;  // events may drop the layer
-    SetReadyState(kReadyReceiving);
-    if (*destroyedFlag) return;
-    const auto& bytes = result->Bytes;
-    if (!result->Finished && bytes.size() >= 8 && LooksLikeSwf(bytes)) {
-      const std::uint64_t length = static_cast<std::uint64_t>(bytes[4]) | bytes[5] << 8 | bytes[6] << 16 |
-                                   static_cast<std::uint64_t>(bytes[7]) << 24;
-      if (length > 0) SetProgress(static_cast<long>(std::min<std::uint64_t>(99, bytes.size() * 100 / length)));
+  if (auto main = Layers.find(0); main != Layers.end() && main->second.Result && !main->second.Handled) {
+    const TFetchResult::TProgress progress = main->second.Result->Progress();
+    if (progress.Size > 0) {
+      SetReadyState(kReadyReceiving);
       if (*destroyedFlag) return;
+      const std::uint8_t* head = progress.Head;
+      if (!progress.Finished && progress.Size >= 8 &&
+          LooksLikeSwf(std::span<const std::uint8_t>(head, sizeof progress.Head))) {
+        const std::uint64_t length = static_cast<std::uint64_t>(head[4]) | head[5] << 8 | head[6] << 16 |
+                                     static_cast<std::uint64_t>(head[7]) << 24;
+        if (length > 0) SetProgress(static_cast<long>(std::min<std::uint64_t>(99, progress.Size * 100 / length)));
+        if (*destroyedFlag) return;
+      }
     }
   }
   // Each finished fetch once, in layer order; acting on one may load or drop others.
   for (;;) {
-    const auto next = std::find_if(Layers.begin(), Layers.end(), [](const auto& entry) {
-      return !entry.second.Handled && entry.second.Result && entry.second.Result->Finished;
-    });
-    if (next == Layers.end()) return;
+    const auto next = std::find_if(Layers.begin(), Layers.end(),
+                                   [&](const auto& entry) { return !entry.second.Handled && Arrived(entry.second); });
+    if (next == Layers.end()) return UpdateWatch();
     TLayer& layer = next->second;
     layer.Handled = true;
     layer.Fetch.Reset(nullptr);
+    if (!OnDownloadThread) TraceFetched(*layer.Result);
     const std::shared_ptr<TFetchResult> result = layer.Result;  // kept while the layer may go
     const std::wstring url = layer.Url;
     const int number = next->first;
@@ -331,25 +377,12 @@ void TStage::TState::Settle() {
 
 void TStage::TState::Handle(int number, const std::wstring& url, const TFetchResult& result) {
   const auto destroyedFlag = destroyed;
-  if (!result.Error.empty() && result.Bytes.empty()) {
-    TTraceLine("fetch").Word(Utf8(url)).Text("via", result.Via).Text("error", result.Error).Write();
-  } else {
-    if (!result.Error.empty()) {
-      TTraceLine("fetch").Word(Utf8(url)).Text("via", result.Via).Text("error", result.Error).Write();
-    }
-    TTraceLine("received")
-        .Word(Utf8(url))
-        .Number("bytes", static_cast<std::int64_t>(result.Bytes.size()))
-        .Text("md5", Md5Hex(result.Bytes))
-        .Text("via", result.Via)
-        .Number("time", result.FirstByteTime)
-        .Write();
-    if (result.Error.empty()) {
-      if (IsImage(DetectContent(result.Bytes))) {
-        HandleImage(number, url, result.Bytes);
-      } else {
-        HandleMovie(number, url, result.Bytes);
-      }
+  // "fetch" and "received" are traced where the fetch ended.
+  if (result.Error.empty()) {
+    if (IsImage(DetectContent(result.Bytes))) {
+      HandleImage(number, url, result.Bytes);
+    } else {
+      HandleMovie(number, url, result.Bytes);
     }
   }
   // Done, unless the movie's own actions have replaced it with another main movie.
@@ -375,6 +408,8 @@ void TStage::TState::HandleImage(int number, const std::wstring& url, std::span<
 }
 
 void TStage::TState::HandleMovie(int number, const std::wstring& url, std::span<const std::uint8_t> bytes) {
+  // The real runtime raises and catches exceptions of its own as it reads a movie.
+  if (number == 0) ProbeExceptionHandling();
   TSwfMovie movie;
   try {
     movie = ReadSwf(bytes);

@@ -42,9 +42,10 @@ bool PumpUntil(F done, DWORD limitMs) {
 
 HRESULT FetchUrl(const std::wstring& url) {
   const auto result = std::make_shared<TFetchResult>();
+  result->Url = url;
   TComRef<TUrlFetch> fetch;
   TUrlFetch::Start(url, result, fetch);
-  const bool ended = PumpUntil([&] { return result->Finished; }, kFetchPatienceMs);
+  const bool ended = PumpUntil([&] { return result->IsFinished(); }, kFetchPatienceMs);
   if (!ended) fetch->Abort();
   const std::string error = ended ? result->Error : std::string("no end within a minute");
   Quietly([&] {

@@ -117,6 +117,25 @@ TEST_F(ControlLifetimeTest, FakeHandlesStillOpenAtShutdownAreFreed) {
   InitContentManager();
 }
 
+// A control destroyed inside its own event is not waited for: the use's reference is what
+// keeps the object its caller goes on calling.
+TEST_F(ControlLifetimeTest, AUseHoldsAReferenceOnTheControlWhileItLasts) {
+  const auto references = [&] {
+    const ULONG count = control_->AddRef();
+    control_->Release();
+    return count - 1;
+  };
+  const ULONG before = references();
+  {
+    TControlUse use = TControlLink::Use(control_->Link());
+    ASSERT_TRUE(use);
+    EXPECT_EQ(references(), before + 1);
+    const TControlUse moved(std::move(use));
+    EXPECT_EQ(references(), before + 1);
+  }
+  EXPECT_EQ(references(), before);
+}
+
 TEST_F(ControlLifetimeTest, RequestsAfterTheControlIsGoneFindNoControl) {
   control_->Destroy();
   EXPECT_FALSE(ContentManager().FindControl(1));

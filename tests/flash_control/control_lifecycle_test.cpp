@@ -2,12 +2,18 @@
 // destruction; sizing; and each way a runtime can fail the control.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/stream.h"
+#include "content/control_link.h"
 #include "flash_control/flash_site.h"
 #include "flash_control/ole_errors.h"
 #include "tests/flash_control/test_host.h"
+#include "ui/main_thread_calls.h"
 
 namespace leafmark::test {
 namespace {
@@ -257,6 +263,90 @@ TEST_F(ControlLifecycle, FocusInTheFormMakesTheUIActiveControlFollowIt) {
   ::SetFocus(form->Handle());
   EXPECT_EQ(form->ActiveOleControl(), b.get());
   EXPECT_TRUE(second.Calls.empty());
+}
+
+TEST_F(ControlLifecycle, AControlPlacedOnAFormWithoutAWindowYetHasTheFormsWindowMadeFirst) {
+  ui::TForm fresh(FormDesign());
+  ASSERT_FALSE(fresh.HandleAllocated());
+  TFakeRuntime runtime;
+  auto control = MakeControl(runtime);
+  control->SetParent(&fresh);
+  ASSERT_TRUE(fresh.HandleAllocated());
+  ASSERT_NE(runtime.Window(), nullptr);
+  EXPECT_EQ(control->Handle(), runtime.Window());
+  EXPECT_EQ(::GetParent(runtime.Window()), fresh.Handle());
+  control.reset();
+}
+
+// The form tells its UI-active control to give way before it names the newly focused control:
+// the control still is the form's focused control then, whatever the system's focus says.
+TEST_F(ControlLifecycle, UIDeactivationWithARuntimeThatDoesNotCallBackStillClearsTheFormsMark) {
+  TFakeRuntime runtime({.SilentUIDeactivate = true});
+  auto control = MakeControl(runtime);
+  auto plain = MakePlainControl();
+  control->SetParent(form.get());
+  plain->SetParent(form.get());
+  ::SetFocus(control->Handle());
+  ASSERT_EQ(form->ActiveOleControl(), control.get());
+
+  runtime.Calls.clear();
+  ::SetFocus(plain->Handle());
+  EXPECT_EQ(runtime.Calls, (Calls{"UIDeactivate"}));
+  EXPECT_EQ(form->ActiveControl(), plain.get());
+  EXPECT_EQ(form->ActiveOleControl(), nullptr);
+}
+
+TEST_F(ControlLifecycle, ARuntimeEventQueuedFromAnotherThreadDoesNotRunInsideTheDestructor) {
+  using namespace std::chrono_literals;
+  TFakeRuntime runtime;
+  auto control = MakeControl(runtime);
+  control->SetParent(form.get());
+  int raised = 0;
+  control->OnReadyStateChange = [&](TFlashPlayerControl&, long) { ++raised; };
+
+  // A content request inside the control on another thread: the destructor waits for it,
+  // running the calls queued for the GUI thread meanwhile.
+  std::promise<void> inside;
+  std::thread request([&inside, link = control->Link()] {
+    const content::TControlUse use = content::TControlLink::Use(link);
+    inside.set_value();
+    std::this_thread::sleep_for(200ms);
+  });
+  inside.get_future().wait();
+  // The runtime raises an event on a thread of its own: it is queued for the GUI thread.
+  std::thread([&runtime] {
+    VARIANT state{};
+    state.vt = VT_I4;
+    state.lVal = 4;
+    runtime.Raise(kDispidReadyStateChange, {state});
+  }).join();
+
+  control.reset();
+  request.join();
+  ui::ProcessMainThreadCalls();
+  EXPECT_EQ(raised, 0);
+}
+
+TEST_F(ControlLifecycle, AControlDestroyedInsideItsOwnContentEventLeavesTheRequestAnObjectThatAnswers) {
+  TFakeRuntime runtime;
+  auto control = MakeControl(runtime);
+  control->OnLoadExternalResource = [&control](TFlashPlayerControl&, const std::wstring&, TStream&) {
+    control.reset();
+  };
+  const content::TControlRef link = control->Link();
+  const content::TControlUse use = content::TControlLink::Use(link);
+  ASSERT_TRUE(use);
+  TMemoryStream stream;
+  EXPECT_EQ(use->FireLoadExternalResource(L"page.swf", &stream), S_OK);
+  ASSERT_FALSE(control);
+  // The use holds the only reference left, and the request goes on against a control that
+  // is gone.
+  EXPECT_EQ(use->AddRef(), 2u);
+  use->Release();
+  std::unique_ptr<TStream> more;
+  bool handled = false;
+  EXPECT_EQ(use->FireLoadExternalResourceEx(L"page.swf", &more, &handled), E_UNEXPECTED);
+  EXPECT_FALSE(content::TControlLink::Use(link));
 }
 
 TEST_F(ControlLifecycle, TheControlsIdentityAnswersItsSlotsAndItsCountFreesNothing) {

@@ -197,7 +197,7 @@ HRESULT TFakeRuntime::InPlaceDeactivate() noexcept {
 
 HRESULT TFakeRuntime::UIDeactivate() noexcept {
   Record("UIDeactivate");
-  if (inPlaceSite_) inPlaceSite_->OnUIDeactivate(FALSE);
+  if (inPlaceSite_ && !faults_.SilentUIDeactivate) inPlaceSite_->OnUIDeactivate(FALSE);
   return S_OK;
 }
 

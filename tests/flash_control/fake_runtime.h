@@ -26,6 +26,7 @@ struct TFakeFaults {
   bool RejectExtent = false;   // SetExtent fails
   bool FailGetExtent = false;  // GetExtent fails
   bool AnsiWindow = false;     // its window is an ANSI window (a class registered with the A call)
+  bool SilentUIDeactivate = false;  // UIDeactivate does not call the site's OnUIDeactivate back
 };
 
 struct TRecordedMessage {

@@ -9,6 +9,7 @@
 
 #include "flash_control/flash_site.h"
 #include "tests/flash_control/test_host.h"
+#include "ui/application.h"
 #include "win/com_ptr.h"
 
 namespace leafmark::test {
@@ -126,6 +127,12 @@ std::vector<Answer> Answers() {
 }
 
 class Site : public HostTest {};
+
+// A form the application can make as its main form.
+class TMainForm : public ui::TForm {
+ public:
+  TMainForm() : ui::TForm(HostTest::FormDesignFor(L"LeafmarkFlashHostMainForm")) {}
+};
 
 TEST_F(Site, AnswersEachMemberAsAMinimalInPlaceContainer) {
   TFakeRuntime runtime;
@@ -260,6 +267,60 @@ TEST_F(Site, MenusFollowTheFormsMainMenuWhenThereIsOne) {
   form->SetMainMenu(nullptr);
   ::DestroyMenu(shared);
   ::DestroyMenu(main);
+}
+
+TEST_F(Site, AFormWithoutAMenuGetsNoneEvenWhenTheMainFormHasOne) {
+  // Another form is the application's main form, with a menu of its own.
+  ui::TForm& mainForm = ui::Application().CreateForm<TMainForm>();
+  const HMENU mainMenu = ::CreateMenu();
+  ::AppendMenuW(mainMenu, MF_STRING, 1, L"File");
+  mainForm.SetMainMenu(mainMenu);
+  ASSERT_NE(ui::Application().MainForm(), form.get());
+
+  TFakeRuntime runtime;
+  auto control = MakeControl(runtime);
+  control->SetParent(form.get());
+  SiteInterfaces site(runtime.Site());
+  const HMENU shared = ::CreateMenu();
+  OLEMENUGROUPWIDTHS widths{};
+  EXPECT_EQ(site.Frame->InsertMenus(shared, &widths), S_OK);
+  EXPECT_EQ(::GetMenuItemCount(shared), 0);
+  EXPECT_EQ(site.Frame->SetMenu(shared, nullptr, runtime.Window()), S_OK);
+  EXPECT_EQ(site.Frame->SetMenu(nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(::GetMenu(form->Handle()), nullptr);
+  EXPECT_EQ(::GetMenu(mainForm.Handle()), mainMenu);
+
+  control.reset();
+  form.reset();
+  EXPECT_TRUE(::IsMenu(mainMenu));
+  ui::Application().DestroyForms();
+  ::DestroyMenu(shared);
+}
+
+TEST_F(Site, ReleasesBeyondTheReferencesTakenFreeNothing) {
+  TFakeRuntime runtime;
+  runtime.KeepSite = true;
+  auto control = MakeControl(runtime);
+  control->SetParent(form.get());
+  IOleClientSite* site = runtime.Site();
+  // A runtime that releases more than it took brings the count to zero and below.
+  for (int extra = 0; extra < 5; ++extra) site->Release();
+  EXPECT_EQ(control->AddRef(), 1u);
+  EXPECT_EQ(control->Release(), 0u);
+  // The control and its site go on as before.
+  SiteInterfaces interfaces(site);
+  HWND window = nullptr;
+  EXPECT_EQ(interfaces.InPlace->GetWindow(&window), S_OK);
+  EXPECT_EQ(window, form->Handle());
+  EXPECT_EQ(interfaces.Client->RequestNewObjectLayout(), S_OK);
+  interfaces = SiteInterfaces(nullptr);
+
+  // After the control, the site it left behind takes more of them and still answers.
+  control.reset();
+  IOleClientSite* kept = runtime.KeptSite.Get();
+  for (int extra = 0; extra < 5; ++extra) kept->Release();
+  EXPECT_EQ(kept->SaveObject(), E_UNEXPECTED);
+  runtime.KeptSite = nullptr;
 }
 
 TEST_F(Site, ReferencesKeptAfterTheControlIsGoneReachAnInertSite) {

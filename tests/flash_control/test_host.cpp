@@ -26,9 +26,9 @@ void HostTest::SetUp() {
   form->Show();
 }
 
-ui::TFormDesign HostTest::FormDesign() {
+ui::TFormDesign HostTest::FormDesignFor(const wchar_t* className) {
   ui::TFormDesign design;
-  design.ClassName = L"LeafmarkFlashHostForm";
+  design.ClassName = className;
   design.Left = 30;
   design.Top = 40;
   design.Width = 500;

@@ -25,10 +25,14 @@ class TTestFlashControl : public TFlashPlayerControl {
 };
 
 class HostTest : public ::testing::Test {
+ public:
+  // The tests' form, made under a window class of that name.
+  static ui::TFormDesign FormDesignFor(const wchar_t* className);
+
  protected:
   void SetUp() override;
 
-  static ui::TFormDesign FormDesign();
+  static ui::TFormDesign FormDesign() { return FormDesignFor(L"LeafmarkFlashHostForm"); }
   // A control over runtime (which must outlive it).
   static std::unique_ptr<TTestFlashControl> MakeControl(TFakeRuntime& runtime);
   // A control whose factory delivers no runtime object.

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "standin_runtime/com_object.h"
 #include "standin_runtime/md5.h"
 #include "standin_runtime/movie_fetch.h"
 #include "standin_runtime/runtime_module.h"
@@ -386,59 +389,181 @@ TEST_F(StandinStage, AMovieWhoseFramesSendEachOtherBackAndForthIsCutOff) {
   EXPECT_FALSE(stage.Playing());
 }
 
-// A host that serves downloads itself notifies as the player's content delivery does: no
-// binding object, and each piece in a stream of its own flagged both first and last.
-TEST(StandinUrlFetch, ReadsEveryStreamAHostHandsOverAndEndsAtStopBinding) {
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  auto result = std::make_shared<standin::TFetchResult>();
-  int changes = 0;
-  result->Changed = [&] { ++changes; };
-  standin::TComRef<standin::TUrlFetch> fetch;
-  standin::TUrlFetch::Create(result, fetch);
-  IBindStatusCallback* callback = fetch.Get();
+// A stream a host hands over with its notifications: it holds what has come so far and
+// answers E_PENDING at the end of that until the whole has come, then S_FALSE.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class TArrivingStream final : public standin::TComObject<IStream> {
+ public:
+  static TArrivingStream* Make() { return new TArrivingStream(); }
+  void Arrive(const TBytes& bytes) { data_.insert(data_.end(), bytes.begin(), bytes.end()); }
+  void Complete() { complete_ = true; }
 
-  DWORD flags = 0;
-  BINDINFO info{};
-  info.cbSize = sizeof info;
-  ASSERT_EQ(callback->GetBindInfo(&flags, &info), S_OK);
-  EXPECT_EQ(flags, static_cast<DWORD>(BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA));
-  EXPECT_EQ(info.cbSize, sizeof info);
-
-  EXPECT_EQ(callback->OnStartBinding(0, nullptr), S_OK);
-  TBytes expected;
-  for (const std::size_t size : {std::size_t{10}, std::size_t{0}, std::size_t{200000}}) {
-    TBytes piece(size);
-    for (std::size_t i = 0; i < size; ++i) piece[i] = static_cast<std::uint8_t>(i * 7 + size);
-    expected.insert(expected.end(), piece.begin(), piece.end());
-    IStream* stream = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
-    ULONG written = 0;
-    if (size) stream->Write(piece.data(), static_cast<ULONG>(size), &written);
-    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-    FORMATETC format{0, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
-    STGMEDIUM medium{};
-    medium.tymed = TYMED_ISTREAM;
-    medium.pstm = stream;
-    EXPECT_EQ(callback->OnDataAvailable(BSCF_FIRSTDATANOTIFICATION | BSCF_LASTDATANOTIFICATION,
-                                        static_cast<DWORD>(size), &format, &medium),
-              S_OK);
-    stream->Release();
-    EXPECT_FALSE(result->Finished);
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG count, ULONG* read) noexcept override {
+    const ULONG available = static_cast<ULONG>(data_.size() - position_);
+    const ULONG taken = std::min(count, available);
+    std::memcpy(buffer, data_.data() + position_, taken);
+    position_ += taken;
+    if (read) *read = taken;
+    if (taken == count) return S_OK;
+    return complete_ ? S_FALSE : E_PENDING;
   }
-  EXPECT_EQ(callback->OnStopBinding(S_OK, nullptr), S_OK);
-  EXPECT_TRUE(result->Finished);
-  EXPECT_EQ(result->Error, "");
-  EXPECT_EQ(result->Bytes, expected);
-  EXPECT_EQ(changes, 4);
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) noexcept override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Revert() noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) noexcept override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) noexcept override { return E_NOTIMPL; }
+
+ private:
+  TArrivingStream() = default;
+  ~TArrivingStream() override = default;
+  TBytes data_;
+  std::size_t position_ = 0;
+  bool complete_ = false;
+};
+
+// A binding a host hands over in OnStartBinding; it counts the aborts asked of it.
+class TCountingBinding final : public standin::TComObject<IBinding> {
+ public:
+  static TCountingBinding* Make() { return new TCountingBinding(); }
+  int Aborts = 0;
+  HRESULT STDMETHODCALLTYPE Abort() noexcept override {
+    ++Aborts;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Suspend() noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Resume() noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetPriority(LONG) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPriority(LONG*) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetBindResult(CLSID*, DWORD*, LPOLESTR*, DWORD*) noexcept override { return E_NOTIMPL; }
+
+ private:
+  TCountingBinding() = default;
+  ~TCountingBinding() override = default;
+};
+#pragma GCC diagnostic pop
+
+TBytes Pattern(std::size_t size, std::size_t seed) {
+  TBytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  return bytes;
+}
+
+// One notification as a host sends it: the pieces it adds (to the one stream, or in a new
+// stream of its own), its flags, and the size it announces.
+struct TNotification {
+  TBytes Piece;
+  DWORD Flags;
+  DWORD Size;
+  bool NewStream;
+};
+
+struct TDeliveryCase {
+  const char* Name;
+  std::vector<TNotification> Notifications;
+  bool StopBinding;      // OnStopBinding(S_OK) after the notifications
+  bool WholeBeforeStop;  // the fetch is finished (whole) before OnStopBinding
+};
+
+std::vector<TDeliveryCase> DeliveryCases() {
+  const TBytes a = Pattern(10, 1), b = Pattern(200000, 2), c = Pattern(70000, 3);
+  constexpr DWORD first = BSCF_FIRSTDATANOTIFICATION, middle = BSCF_INTERMEDIATEDATANOTIFICATION,
+                  last = BSCF_LASTDATANOTIFICATION;
+  return {
+      {"one growing stream, E_PENDING between, sizes the total so far",
+       {{a, first, 10, true}, {{}, middle, 10, false}, {b, middle, 200010, false}, {c, last, 270010, false}},
+       true, true},
+      {"a new stream each time, sizes the total so far",
+       {{a, first, 10, true}, {b, middle, 200010, true}, {c, last, 270010, true}}, true, true},
+      {"all at once, first and last", {{a, first | last, 10, true}}, true, true},
+      {"no last flag: OnStopBinding ends it", {{a, first, 10, true}, {b, middle, 200010, false}}, true, false},
+      // What comes after the last notification is not taken.
+      {"data after the last notification", {{a, first | last, 10, true}, {b, first | last, 200000, true}}, false,
+       true},
+  };
+}
+
+TEST(StandinUrlFetch, ReadsOnDataAvailableByItsFlagsAndSizesWholeAndByteExact) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  for (const TDeliveryCase& c : DeliveryCases()) {
+    SCOPED_TRACE(c.Name);
+    auto result = std::make_shared<standin::TFetchResult>();
+    standin::TComRef<standin::TUrlFetch> fetch;
+    standin::TUrlFetch::Create(result, fetch);
+    IBindStatusCallback* callback = fetch.Get();
+    DWORD flags = 0;
+    BINDINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_EQ(callback->GetBindInfo(&flags, &info), S_OK);
+    EXPECT_EQ(flags, static_cast<DWORD>(BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA));
+    EXPECT_EQ(callback->OnStartBinding(0, nullptr), S_OK);
+
+    TBytes expected;
+    standin::TComRef<TArrivingStream> stream;
+    for (std::size_t i = 0; i < c.Notifications.size(); ++i) {
+      const TNotification& n = c.Notifications[i];
+      if (n.NewStream) {
+        TArrivingStream* made = TArrivingStream::Make();
+        stream.Reset(made);
+        made->Release();
+      }
+      stream->Arrive(n.Piece);
+      if (n.Flags & BSCF_LASTDATANOTIFICATION) stream->Complete();
+      if (!result->IsFinished()) expected.insert(expected.end(), n.Piece.begin(), n.Piece.end());
+      FORMATETC format{0, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
+      STGMEDIUM medium{};
+      medium.tymed = TYMED_ISTREAM;
+      medium.pstm = stream.Get();
+      EXPECT_EQ(callback->OnDataAvailable(n.Flags, n.Size, &format, &medium), S_OK);
+    }
+    EXPECT_EQ(result->IsFinished(), c.WholeBeforeStop);
+    if (c.StopBinding) {
+      EXPECT_EQ(callback->OnStopBinding(S_OK, nullptr), S_OK);
+    }
+    ASSERT_TRUE(result->IsFinished());
+    EXPECT_EQ(result->Error, "");
+    EXPECT_EQ(result->Bytes, expected);
+  }
 
   // A failed binding is an error; later notifications change nothing.
   auto failed = std::make_shared<standin::TFetchResult>();
+  standin::TComRef<standin::TUrlFetch> fetch;
   standin::TUrlFetch::Create(failed, fetch);
   fetch.Get()->OnStopBinding(INET_E_RESOURCE_NOT_FOUND, nullptr);
-  EXPECT_TRUE(failed->Finished);
+  EXPECT_TRUE(failed->IsFinished());
   EXPECT_EQ(failed->Error, "the binding failed with 0x800C0005");
   fetch.Reset(nullptr);
   CoUninitialize();
+}
+
+TEST_F(StandinStage, AFetchGivenUpWhileItLoadsAbortsTheBindingItWasGiven) {
+  auto result = std::make_shared<standin::TFetchResult>();
+  result->Url = L"http://host/slow.swf";
+  standin::TComRef<standin::TUrlFetch> fetch;
+  standin::TUrlFetch::Create(result, fetch);
+  TCountingBinding* binding = TCountingBinding::Make();
+  EXPECT_EQ(fetch.Get()->OnStartBinding(0, binding), S_OK);
+  fetch.Get()->Abort();
+  EXPECT_EQ(binding->Aborts, 1);
+  const auto& abort = Trace().One("abort", "http://host/slow.swf");
+  EXPECT_EQ(abort["binding"], "yes");
+  EXPECT_EQ(abort["hr"], "0x00000000");
+  // Once stopped, nothing more is aborted or traced.
+  fetch.Get()->OnStopBinding(E_ABORT, nullptr);
+  fetch.Get()->Abort();
+  EXPECT_EQ(binding->Aborts, 1);
+  EXPECT_EQ(Trace().All("abort").size(), 1u);
+  fetch.Reset(nullptr);
+  binding->Release();
 }
 
 }  // namespace
