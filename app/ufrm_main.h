@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/resource_answers.h"
 #include "base/stream.h"
 #include "flash_control/flash_player_control.h"
 #include "ui/form.h"
@@ -60,9 +61,9 @@ class TfrmMain : public ui::TForm {
   void StartScreenSaver();
   // Creates the control, wires it to the form and hands it "book.swf".
   void OpenBook();
-  // The URL handler's work: writes the entry for url (or its "./"-less name) to stream, whole
-  // or not at all; true when it was written.
-  bool AnswerByUrl(const std::wstring& url, TStream& stream);
+  // The URL handler's work: logs the request and hands found (the entry for url or its
+  // "./"-less name, or nothing) whole to stream, setting answered first.
+  void AnswerByUrl(const std::wstring& url, TFoundEntry found, TStream& stream, bool& answered);
   // Delivers a key message to the control and waits for it to be handled.
   void ForwardKey(UINT message, std::uint16_t key);
 

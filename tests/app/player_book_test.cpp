@@ -192,6 +192,18 @@ TEST_F(PlayerBook, WithoutBookSwfTheWindowOpensAndTheLogSaysWhy) {
   EXPECT_TRUE(Trace().All("received").empty());
 }
 
+TEST_F(PlayerBook, AnEmptyBookSwfEndsItsDownloadAsAnEmptyFile) {
+  TPlayer player = Start({{"ExeConfig.xml", ExeConfigXml("Empty movie", "1", "640", "480")}, {"book.swf", ""}});
+  ASSERT_TRUE(player.WaitForWindow());
+  ASSERT_TRUE(WaitForTrace(player, [](const TStandinTrace& trace) {
+    return !trace.All("received").empty() || !trace.All("fetch").empty();
+  })) << TraceText();
+  const TStandinTrace trace = Trace();
+  EXPECT_TRUE(trace.All("fetch").empty());
+  EXPECT_EQ(trace.One("received")["bytes"], "0");
+  EXPECT_TRUE(player.Running());
+}
+
 TEST_F(PlayerBook, DamagedRuntimeInTheBookLeavesThePlayerRunning) {
   TBookFiles files = WindowedBook(Movie({"true"}));
   files.emplace_back("flash.ocx", "MZ but no runtime at all");
