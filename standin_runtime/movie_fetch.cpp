@@ -56,12 +56,18 @@ std::int64_t SystemMicroseconds() noexcept {
 
 void TFetchResult::Append(const std::uint8_t* data, std::size_t size) {
   if (Finished) return;
+  if (CountOnly) {
+    if (size > 0 && FirstByteTime == 0) FirstByteTime = SystemMicroseconds();
+    Count += size;
+    return;
+  }
   if (size > kMaxFetchBytes - Bytes.size()) {
     Finish("more than " + std::to_string(kMaxFetchBytes) + " bytes");
     return;
   }
   if (size > 0 && FirstByteTime == 0) FirstByteTime = SystemMicroseconds();
   Bytes.insert(Bytes.end(), data, data + size);
+  Count += size;
 }
 
 void TFetchResult::Finish(std::string error) {
