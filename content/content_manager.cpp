@@ -123,12 +123,17 @@ std::unique_ptr<TResizableStream> TContentManager::CreateMovieStream(
 void TContentManager::CopyMovieFromStream(const TControlRef& control, bool useLayer,
                                           TStream& source, int layer) {
   std::unique_ptr<TResizableStream> stream = CreateMovieStream(control, useLayer, layer);
-  // Copied first, so the movie reaches the runtime in one write whatever the source is.
-  source.SetPosition(0);
-  TMemoryStream copy;
-  copy.CopyFrom(source, source.Size());
-  if (copy.Size() > 0) {
-    stream->WriteBuffer(copy.Memory(), copy.Size());
+  // Whole in memory first, so the movie reaches the runtime in one write whatever the source
+  // is; a memory stream already is (and is not copied again).
+  TMemoryStream copied;
+  auto* whole = dynamic_cast<TMemoryStream*>(&source);
+  if (!whole) {
+    source.SetPosition(0);
+    copied.CopyFrom(source, source.Size());
+    whole = &copied;
+  }
+  if (whole->Size() > 0) {
+    stream->WriteBuffer(whole->Memory(), whole->Size());
   } else {
     // An empty movie is written too, so that it ends as an empty file does.
     const std::uint8_t none = 0;

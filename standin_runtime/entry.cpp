@@ -8,6 +8,7 @@
 #include "class_factory.h"
 #include "class_ids.h"
 #include "import_probe.h"
+#include "movie_fetch.h"
 #include "run_command.h"
 #include "runtime_module.h"
 #include "runtime_window.h"
@@ -20,6 +21,7 @@ void TraceLoaded() noexcept {
     standin::TTraceLine("loaded")
         .Text("version", standin::BuiltVersion())
         .YesNo("in-module-list", standin::InSystemModuleList())
+        .Number("time", standin::SystemMicroseconds())
         .Write();
   } catch (...) {
     // Out of memory while loading: the event is lost, the load goes on.
