@@ -169,7 +169,7 @@ void Breakdown(const std::string& plain, const std::string& digest, const std::v
   row("book check (first look-up: trailer, index, without / with digest)",
       StepP50(5, fresh(plain), [&] { GetEntryNumber("flash.ocx", copy); }),
       StepP50(5, fresh(digest), [&] { GetEntryNumber("flash.ocx", copy); }));
-  one("runtime read from the book, as the loader reads it (one look-up, one read)",
+  one("runtime read from the book by the loader (one look-up, one read)",
       StepP50(5, [] {}, [&] { pe::ReadFileImage(*OpenEntryStream("flash.ocx", plain)); }));
   const std::unique_ptr<TMemoryStream> image = ReadEntryToMemory("flash.ocx", plain);
   std::unique_ptr<TFlashOCXCodeProviderBasedOnStream> provider;
