@@ -1,7 +1,7 @@
 #include "app/book_runtime.h"
 
 #include "app/log4dp.h"
-#include "archive/entry_lookup.h"
+#include "archive/entry_stream.h"
 #include "runtime_loader/code_providers.h"
 
 namespace leafmark {
@@ -12,12 +12,10 @@ std::string bookRuntimeFailure;
 
 void LoadBookRuntime() {
   bookRuntimeFailure.clear();
-  if (GetEntryNumber("flash.ocx") <= 0) return;
-  // The image is copied out during the call; the stream goes right after it.
-  const std::unique_ptr<TMemoryStream> image = ReadEntryToMemory("flash.ocx");
-  if (!image) {
-    bookRuntimeFailure = "flash.ocx cannot be read from the book";
-  } else if (!LoadFlashOCXCodeFromStream(*image, &bookRuntimeFailure)) {
+  // Found with one look-up and read once, from the book straight into the loader's own copy:
+  // no intermediate copy of the whole image. Nothing when the book carries no runtime.
+  const std::unique_ptr<TStream> image = OpenEntryStream("flash.ocx");
+  if (image && !LoadFlashOCXCodeFromStream(*image, &bookRuntimeFailure)) {
     bookRuntimeFailure = "flash.ocx in the book cannot be loaded: " + bookRuntimeFailure;
   }
 }

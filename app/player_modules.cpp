@@ -28,6 +28,10 @@ constexpr TModule kPlayerModules[] = {
     {"main-thread calls", ui::InitMainThreadCalls, ui::FinalizeMainThreadCalls},
     // The runtime, content delivery and urlmon: the main window's module relies on them.
     {"host control", InitFlashPlayerControlModule, FinalizeFlashPlayerControlModule},
+    // Finalised before the host control unloads the runtime: a runtime thread still waiting
+    // for the main thread gets its failure now, while the code it returns to is still there,
+    // and none waits for a message loop that has ended.
+    {"queued main-thread calls", nullptr, ui::CloseMainThreadCalls},
     // Last: the book's own runtime replaces the registered one the host control set up.
     {"main window", LoadBookRuntime, nullptr},
 };

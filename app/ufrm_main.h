@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/book_message.h"
+#include "app/resource_answers.h"
 #include "base/stream.h"
 #include "flash_control/flash_player_control.h"
 #include "ui/form.h"
@@ -67,9 +68,9 @@ class TfrmMain : public ui::TForm {
   void StartScreenSaver();
   // Creates the control, wires it to the form and hands it "book.swf".
   void OpenBook();
-  // The URL handler's work: writes the entry for url (or its "./"-less name) to stream, whole
-  // or not at all; true when it was written.
-  bool AnswerByUrl(const std::wstring& url, TStream& stream);
+  // The URL handler's work: logs the request and hands found (the entry for url or its
+  // "./"-less name, or nothing) whole to stream, setting answered first.
+  void AnswerByUrl(const std::wstring& url, TFoundEntry found, TStream& stream, bool& answered);
   // Delivers a key message to the control and waits for it to be handled.
   void ForwardKey(UINT message, std::uint16_t key);
   // Logs reason and shows message in the client area instead of the control.

@@ -42,19 +42,18 @@ HRESULT TContentManager::BindURLToStorage(IBindCtx* bindContext, IMoniker* left,
     if (ParseFakeURL(url, id, relativePath)) {
       const auto control = FindControl(id);
       if (!control) return E_FAIL;
-      handled = AskControlForContent(*control.Get(), relativePath, created.stream);
-      if (!handled && created.provider->HasData() == S_OK) handled = true;
+      handled = AskControlForContent(*control.Get(), relativePath, created);
+      // Bytes a handler wrote (or failed to deliver) answer the request, said or not.
+      if (!handled && created.provider->HasData() != S_FALSE) handled = true;
       if (!handled) {
         const std::wstring target = GetControlBasePath(*control.Get()) + L"/" + relativePath;
         handled = Answered(BindSystemMoniker(target, bindContext, left, iid, object));
       }
     } else {
-      if (const ContentProviderCallback contentCallback = CurrentContentCallback()) {
-        std::unique_ptr<TStream> stream = WrapIStreamForMainThread(created.stream);
-        contentCallback(url, stream, handled);
-        // A callback that kept the stream answers with it, as a control's handler does.
-        if (!stream) handled = true;
-      }
+      std::unique_ptr<TStream> stream = WrapDownloadForMainThread(created);
+      // A callback that kept the stream answers with it, as a control's handler does.
+      if (CallContentCallback(url, stream, handled) && !stream) handled = true;
+      stream.reset();
       // An asynchronous answer counts here too: the system moniker goes on to deliver through
       // the same callback, so reporting MK_E_NOSTORAGE would contradict what follows.
       if (!handled) handled = Answered(BindSystemMoniker(url, bindContext, left, iid, object));
@@ -65,17 +64,23 @@ HRESULT TContentManager::BindURLToStorage(IBindCtx* bindContext, IMoniker* left,
 
 bool TContentManager::AskControlForContent(IFlashPlayerControlBase& control,
                                            std::wstring relativePath,
-                                           const com::TComPtr<IStream>& facade) {
+                                           const TNewContentProvider& download) {
   if (!relativePath.empty() && relativePath.front() == L'/') relativePath.erase(0, 1);
-  std::unique_ptr<TStream> stream = WrapIStreamForMainThread(facade);
+  std::unique_ptr<TStream> stream = WrapDownloadForMainThread(download);
   bool handled = false;
   control.FireLoadExternalResourceEx(relativePath.c_str(), &stream, &handled);
-  // A handler that kept the stream answers the request with it.
-  if (handled || !stream) return true;
+  // A handler that kept the stream answers the request with it; one that began to write
+  // answered it too, also when its writing failed: reading the file again and sending it
+  // after what already went would only deliver it twice.
+  if (handled || !stream || download.provider->HasData() != S_FALSE) return true;
   TMemoryStream resource;
   control.FireLoadExternalResource(relativePath.c_str(), &resource);
   handled = resource.Size() > 0;
-  if (handled) stream->WriteBuffer(resource.Memory(), resource.Size());
+  try {
+    if (handled) stream->WriteBuffer(resource.Memory(), resource.Size());
+  } catch (const EStreamError&) {
+    // The provider keeps the failure: the download ends with it.
+  }
   stream.reset();
   return handled;
 }

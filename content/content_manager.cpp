@@ -8,6 +8,7 @@
 
 #include "content/content_provider.h"
 #include "content/synchronized_stream.h"
+#include "ui/main_thread_calls.h"
 
 namespace leafmark::content {
 namespace {
@@ -17,13 +18,42 @@ std::unique_ptr<TContentManager> processContentManager;
 }  // namespace
 
 void TContentManager::SetContentProviderCallback(ContentProviderCallback callback) {
-  std::lock_guard guard(registrationLock_);
-  contentCallback_ = std::move(callback);
+  ContentProviderCallback previous;
+  std::unique_lock guard(registrationLock_);
+  previous = std::exchange(contentCallback_, std::move(callback));
+  // A call from this thread (the callback replacing itself) is not waited for.
+  const std::thread::id self = std::this_thread::get_id();
+  ui::WaitServingMainThread(guard, callbackLeft_, [&] {
+    return std::none_of(callbackUsers_.begin(), callbackUsers_.end(),
+                        [&](std::thread::id user) { return user != self; });
+  });
 }
 
-ContentProviderCallback TContentManager::CurrentContentCallback() {
-  std::lock_guard guard(registrationLock_);
-  return contentCallback_;
+bool TContentManager::CallContentCallback(const std::wstring& url, std::unique_ptr<TStream>& stream,
+                                          bool& handled) {
+  ContentProviderCallback callback;
+  const std::thread::id self = std::this_thread::get_id();
+  {
+    std::lock_guard guard(registrationLock_);
+    if (!contentCallback_) return false;
+    callback = contentCallback_;
+    callbackUsers_.push_back(self);
+  }
+  // Counted until it returns, so that replacing the callback waits for this call.
+  struct TLeave {
+    TContentManager& manager;
+    std::thread::id self;
+    ~TLeave() {
+      {
+        std::lock_guard guard(manager.registrationLock_);
+        manager.callbackUsers_.erase(
+            std::find(manager.callbackUsers_.begin(), manager.callbackUsers_.end(), self));
+      }
+      manager.callbackLeft_.notify_all();
+    }
+  } leave{*this, self};
+  callback(url, stream, handled);
+  return true;
 }
 
 std::wstring TContentManager::NewFakeURL() { return MakeFakeURL(nextMovieId_++); }
@@ -93,11 +123,22 @@ std::unique_ptr<TResizableStream> TContentManager::CreateMovieStream(
 void TContentManager::CopyMovieFromStream(const TControlRef& control, bool useLayer,
                                           TStream& source, int layer) {
   std::unique_ptr<TResizableStream> stream = CreateMovieStream(control, useLayer, layer);
-  // Copied first, so the movie reaches the runtime in one write whatever the source is.
-  source.SetPosition(0);
-  TMemoryStream copy;
-  copy.CopyFrom(source, source.Size());
-  stream->WriteBuffer(copy.Memory(), copy.Size());
+  // Whole in memory first, so the movie reaches the runtime in one write whatever the source
+  // is; a memory stream already is (and is not copied again).
+  TMemoryStream copied;
+  auto* whole = dynamic_cast<TMemoryStream*>(&source);
+  if (!whole) {
+    source.SetPosition(0);
+    copied.CopyFrom(source, source.Size());
+    whole = &copied;
+  }
+  if (whole->Size() > 0) {
+    stream->WriteBuffer(whole->Memory(), whole->Size());
+  } else {
+    // An empty movie is written too, so that it ends as an empty file does.
+    const std::uint8_t none = 0;
+    stream->Write(&none, 0);
+  }
   stream.reset();
 }
 

@@ -6,16 +6,18 @@
 #include <urlmon.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/stream.h"
-#include "content/content_provider_interface.h"
+#include "content/content_provider.h"
 #include "content/control_link.h"
 #include "content/fake_handles.h"
 #include "content/fake_url.h"
@@ -52,6 +54,9 @@ class TContentManager {
   TContentManager(const TContentManager&) = delete;
   TContentManager& operator=(const TContentManager&) = delete;
 
+  // Replaces the callback; calls of the one before still running on other threads are
+  // waited for (serving the main thread meanwhile), so that once this returns nothing calls
+  // whatever the old callback names.
   void SetContentProviderCallback(ContentProviderCallback callback);
 
   // The next movie URL; ids grow for the life of the manager and are never reused.
@@ -84,7 +89,7 @@ class TContentManager {
 
   // Raises OnLoadExternalResourceEx, then OnLoadExternalResource, writing into facade.
   bool AskControlForContent(IFlashPlayerControlBase& control, std::wstring relativePath,
-                            const com::TComPtr<IStream>& facade);
+                            const TNewContentProvider& download);
   // The control's Base, or the current directory when it is empty.
   std::wstring GetControlBasePath(IFlashPlayerControlBase& control);
 
@@ -107,7 +112,8 @@ class TContentManager {
   bool CloseFakeHandle(HANDLE handle);
 
  private:
-  ContentProviderCallback CurrentContentCallback();
+  // Calls the process-wide callback, if one is installed; false when none is.
+  bool CallContentCallback(const std::wstring& url, std::unique_ptr<TStream>& stream, bool& handled);
   HANDLE OpenBelowControlBase(const std::wstring& fileName, DWORD desiredAccess,
                               DWORD shareMode, LPSECURITY_ATTRIBUTES securityAttributes,
                               DWORD creationDisposition, DWORD flagsAndAttributes,
@@ -119,6 +125,8 @@ class TContentManager {
   std::vector<TURLContentProviderPair> providerRegistrations_;
   std::vector<TFlashPlayerControlIdPair> controlRegistrations_;
   ContentProviderCallback contentCallback_;
+  std::vector<std::thread::id> callbackUsers_;  // one entry per call of it in progress
+  std::condition_variable callbackLeft_;
 
   std::mutex fakeHandleLock_;
   std::list<std::shared_ptr<TFakeHandleStreamPair>> fakeHandles_;

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "ui/main_thread_calls.h"
@@ -50,14 +49,7 @@ void TControlLink::Detach() noexcept {
   const std::thread::id self = std::this_thread::get_id();
   std::unique_lock guard(lock_);
   control_ = nullptr;
-  while (OthersInside(self)) {
-    guard.unlock();
-    ui::ProcessMainThreadCalls();
-    MSG message;
-    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    guard.lock();
-    left_.wait_for(guard, std::chrono::milliseconds(5), [&] { return !OthersInside(self); });
-  }
+  ui::WaitServingMainThread(guard, left_, [&] { return !OthersInside(self); });
 }
 
 }  // namespace leafmark::content

@@ -2,7 +2,10 @@
 #include "content/istream_stream.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
+
+#include "content/read_only_istream.h"
 
 namespace leafmark::content {
 namespace {
@@ -23,8 +26,9 @@ DWORD SeekOrigin(TSeekOrigin origin) {
 
 }  // namespace
 
-TStreamBasedOnIStream::TStreamBasedOnIStream(com::TComPtr<IStream> stream)
-    : stream_(std::move(stream)) {}
+TStreamBasedOnIStream::TStreamBasedOnIStream(com::TComPtr<IStream> stream,
+                                             com::TComPtr<IContentProvider> provider)
+    : stream_(std::move(stream)), provider_(std::move(provider)) {}
 
 std::int64_t TStreamBasedOnIStream::Read(void* buffer, std::int64_t count) {
   ULONG read = 0;
@@ -51,6 +55,19 @@ void TStreamBasedOnIStream::SetSize(std::int64_t size) {
   ULARGE_INTEGER newSize{};
   newSize.QuadPart = static_cast<ULONGLONG>(size);
   stream_->SetSize(newSize);
+}
+
+void TStreamBasedOnIStream::DeliverWhole(std::unique_ptr<TStream> source) {
+  const std::int64_t size = source->Size();
+  if (!provider_ || size > std::numeric_limits<ULONG>::max()) {
+    TResizableStream::DeliverWhole(std::move(source));
+    return;
+  }
+  source->SetPosition(0);
+  const auto content = com::MakeCom<TReadOnlyIStream, IStream>(std::move(source));
+  if (FAILED(provider_->DeliverStream(content.Get(), static_cast<ULONG>(size)))) {
+    throw EStreamError("Stream write error");
+  }
 }
 
 }  // namespace leafmark::content

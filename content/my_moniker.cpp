@@ -1,6 +1,7 @@
 // The runtime's URL moniker and CreateMoniker.
 #include "content/my_moniker.h"
 
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -32,9 +33,13 @@ HRESULT WINAPI CreateMoniker(IMoniker* contextMoniker, LPCWSTR url, IMoniker** m
 }
 
 TMyMoniker::TMyMoniker(IMoniker* contextMoniker, std::wstring url)
-    : url_(std::move(url)), context_(contextMoniker) {
-  // A URL no system moniker accepts leaves inner_ empty; binding still works.
-  SystemCreateURLMoniker(contextMoniker, url_.c_str(), inner_.Put());
+    : url_(std::move(url)), context_(contextMoniker) {}
+
+IMoniker* TMyMoniker::InnerMoniker() {
+  // Made at the first operation that needs it: a runtime that only binds to storage never
+  // pays for one. A URL no system moniker accepts leaves it empty; binding still works.
+  std::call_once(innerMade_, [&] { SystemCreateURLMoniker(context_.Get(), url_.c_str(), inner_.Put()); });
+  return inner_.Get();
 }
 
 HRESULT TMyMoniker::BindToStorage(IBindCtx* bindContext, IMoniker* left, REFIID iid,
@@ -51,89 +56,108 @@ HRESULT TMyMoniker::BindToStorage(IBindCtx* bindContext, IMoniker* left, REFIID 
 }
 
 HRESULT TMyMoniker::GetClassID(CLSID* classId) noexcept {
-  return inner_ ? inner_->GetClassID(classId) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->GetClassID(classId) : E_FAIL;
 }
 
-HRESULT TMyMoniker::IsDirty() noexcept { return inner_ ? inner_->IsDirty() : E_FAIL; }
+HRESULT TMyMoniker::IsDirty() noexcept { IMoniker* const inner = InnerMoniker();
+  return inner ? inner->IsDirty() : E_FAIL; }
 
 HRESULT TMyMoniker::Load(IStream* stream) noexcept {
-  return inner_ ? inner_->Load(stream) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->Load(stream) : E_FAIL;
 }
 
 HRESULT TMyMoniker::Save(IStream* stream, BOOL clearDirty) noexcept {
-  return inner_ ? inner_->Save(stream, clearDirty) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->Save(stream, clearDirty) : E_FAIL;
 }
 
 HRESULT TMyMoniker::GetSizeMax(ULARGE_INTEGER* size) noexcept {
-  return inner_ ? inner_->GetSizeMax(size) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->GetSizeMax(size) : E_FAIL;
 }
 
 HRESULT TMyMoniker::BindToObject(IBindCtx* bindContext, IMoniker* left, REFIID iid,
                                  void** object) noexcept {
-  return inner_ ? inner_->BindToObject(bindContext, left, iid, object) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->BindToObject(bindContext, left, iid, object) : E_FAIL;
 }
 
 HRESULT TMyMoniker::Reduce(IBindCtx* bindContext, DWORD howFar, IMoniker** toLeft,
                            IMoniker** reduced) noexcept {
   ClearOut(reduced);
-  return inner_ ? inner_->Reduce(bindContext, howFar, toLeft, reduced) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->Reduce(bindContext, howFar, toLeft, reduced) : E_FAIL;
 }
 
 HRESULT TMyMoniker::ComposeWith(IMoniker* right, BOOL onlyIfNotGeneric,
                                 IMoniker** composite) noexcept {
   ClearOut(composite);
-  return inner_ ? inner_->ComposeWith(right, onlyIfNotGeneric, composite) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->ComposeWith(right, onlyIfNotGeneric, composite) : E_FAIL;
 }
 
 HRESULT TMyMoniker::Enum(BOOL forward, IEnumMoniker** enumerator) noexcept {
   ClearOut(enumerator);
-  return inner_ ? inner_->Enum(forward, enumerator) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->Enum(forward, enumerator) : E_FAIL;
 }
 
 HRESULT TMyMoniker::IsEqual(IMoniker* other) noexcept {
-  return inner_ ? inner_->IsEqual(other) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->IsEqual(other) : E_FAIL;
 }
 
-HRESULT TMyMoniker::Hash(DWORD* hash) noexcept { return inner_ ? inner_->Hash(hash) : E_FAIL; }
+HRESULT TMyMoniker::Hash(DWORD* hash) noexcept { IMoniker* const inner = InnerMoniker();
+  return inner ? inner->Hash(hash) : E_FAIL; }
 
 HRESULT TMyMoniker::IsRunning(IBindCtx* bindContext, IMoniker* left,
                               IMoniker* newlyRunning) noexcept {
-  return inner_ ? inner_->IsRunning(bindContext, left, newlyRunning) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->IsRunning(bindContext, left, newlyRunning) : E_FAIL;
 }
 
 HRESULT TMyMoniker::GetTimeOfLastChange(IBindCtx* bindContext, IMoniker* left,
                                         FILETIME* time) noexcept {
-  return inner_ ? inner_->GetTimeOfLastChange(bindContext, left, time) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->GetTimeOfLastChange(bindContext, left, time) : E_FAIL;
 }
 
 HRESULT TMyMoniker::Inverse(IMoniker** inverse) noexcept {
   ClearOut(inverse);
-  return inner_ ? inner_->Inverse(inverse) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->Inverse(inverse) : E_FAIL;
 }
 
 HRESULT TMyMoniker::CommonPrefixWith(IMoniker* other, IMoniker** prefix) noexcept {
   ClearOut(prefix);
-  return inner_ ? inner_->CommonPrefixWith(other, prefix) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->CommonPrefixWith(other, prefix) : E_FAIL;
 }
 
 HRESULT TMyMoniker::RelativePathTo(IMoniker* other, IMoniker** path) noexcept {
   ClearOut(path);
-  return inner_ ? inner_->RelativePathTo(other, path) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->RelativePathTo(other, path) : E_FAIL;
 }
 
 HRESULT TMyMoniker::GetDisplayName(IBindCtx* bindContext, IMoniker* left,
                                    LPOLESTR* name) noexcept {
-  return inner_ ? inner_->GetDisplayName(bindContext, left, name) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->GetDisplayName(bindContext, left, name) : E_FAIL;
 }
 
 HRESULT TMyMoniker::ParseDisplayName(IBindCtx* bindContext, IMoniker* left, LPOLESTR name,
                                      ULONG* eaten, IMoniker** result) noexcept {
   ClearOut(result);
-  return inner_ ? inner_->ParseDisplayName(bindContext, left, name, eaten, result) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->ParseDisplayName(bindContext, left, name, eaten, result) : E_FAIL;
 }
 
 HRESULT TMyMoniker::IsSystemMoniker(DWORD* kind) noexcept {
-  return inner_ ? inner_->IsSystemMoniker(kind) : E_FAIL;
+  IMoniker* const inner = InnerMoniker();
+  return inner ? inner->IsSystemMoniker(kind) : E_FAIL;
 }
 
 HRESULT TMyMoniker::Abort() noexcept { return E_FAIL; }

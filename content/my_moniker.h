@@ -1,10 +1,11 @@
 // TMyMoniker: the moniker the runtime downloads through. Everything but BindToStorage goes to
-// a real system URL moniker; BindToStorage goes to the content manager.
+// a real system URL moniker, made when first needed; BindToStorage goes to the content manager.
 #pragma once
 
 #include <windows.h>
 #include <urlmon.h>
 
+#include <mutex>
 #include <string>
 
 #include "win/com_object.h"
@@ -22,7 +23,9 @@ class TMyMoniker final : public com::TComObject<IMoniker, IBinding> {
   TMyMoniker(IMoniker* contextMoniker, std::wstring url);
 
   const std::wstring& URL() const { return url_; }
-  IMoniker* InnerMoniker() const { return inner_.Get(); }
+  // The system URL moniker for (context, URL), made at the first call; none when no system
+  // moniker accepts the URL.
+  IMoniker* InnerMoniker();
 
   // IMoniker
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* classId) noexcept override;
@@ -67,6 +70,7 @@ class TMyMoniker final : public com::TComObject<IMoniker, IBinding> {
  private:
   std::wstring url_;
   com::TComPtr<IMoniker> context_;
+  std::once_flag innerMade_;
   com::TComPtr<IMoniker> inner_;  // none when no system moniker accepted the URL
 };
 

@@ -51,6 +51,10 @@ void TSynchronizedStreamWrapper::SetSize(std::int64_t size) {
   RunOnMainThread([&] { inner_->SetSize(size); });
 }
 
+void TSynchronizedStreamWrapper::DeliverWhole(std::unique_ptr<TStream> source) {
+  RunOnMainThread([&] { inner_->DeliverWhole(std::move(source)); });
+}
+
 }  // namespace leafmark::content
 
 namespace leafmark::content {
@@ -58,6 +62,11 @@ namespace leafmark::content {
 std::unique_ptr<TSynchronizedStreamWrapper> WrapIStreamForMainThread(com::TComPtr<IStream> stream) {
   return std::make_unique<TSynchronizedStreamWrapper>(
       std::make_unique<TStreamBasedOnIStream>(std::move(stream)));
+}
+
+std::unique_ptr<TSynchronizedStreamWrapper> WrapDownloadForMainThread(const TNewContentProvider& download) {
+  return std::make_unique<TSynchronizedStreamWrapper>(
+      std::make_unique<TStreamBasedOnIStream>(download.stream, download.provider));
 }
 
 }  // namespace leafmark::content

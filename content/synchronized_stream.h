@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "content/content_provider.h"
 #include "content/resizable_stream.h"
 #include "win/com_ptr.h"
 
@@ -26,6 +27,7 @@ class TSynchronizedStreamWrapper final : public TResizableStream {
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() override;
   void SetSize(std::int64_t size) override;
+  void DeliverWhole(std::unique_ptr<TStream> source) override;
 
  private:
   std::unique_ptr<TResizableStream> inner_;
@@ -33,5 +35,7 @@ class TSynchronizedStreamWrapper final : public TResizableStream {
 
 // The writer's end of a download: a wrapper over a TStreamBasedOnIStream over stream.
 std::unique_ptr<TSynchronizedStreamWrapper> WrapIStreamForMainThread(com::TComPtr<IStream> stream);
+// The same over a new provider's facade, able to hand a whole content to the provider.
+std::unique_ptr<TSynchronizedStreamWrapper> WrapDownloadForMainThread(const TNewContentProvider& download);
 
 }  // namespace leafmark::content

@@ -10,6 +10,7 @@
 #include "download_thread.h"
 #include "import_probe.h"
 #include "late_site_calls.h"
+#include "movie_fetch.h"
 #include "run_command.h"
 #include "runtime_module.h"
 #include "runtime_window.h"
@@ -22,6 +23,7 @@ void TraceLoaded() noexcept {
     standin::TTraceLine("loaded")
         .Text("version", standin::BuiltVersion())
         .YesNo("in-module-list", standin::InSystemModuleList())
+        .Number("time", standin::SystemMicroseconds())
         .Write();
   } catch (...) {
     // Out of memory while loading: the event is lost, the load goes on.

@@ -62,9 +62,14 @@ void TFetchResult::Append(const std::uint8_t* data, std::size_t size) {
   {
     std::lock_guard guard(lock_);
     if (Finished) return;
+    if (size > 0 && FirstByteTime == 0) FirstByteTime = SystemMicroseconds();
+    if (CountOnly) {
+      Count += size;
+      return;
+    }
     if (size <= kMaxFetchBytes - Bytes.size()) {
-      if (size > 0 && FirstByteTime == 0) FirstByteTime = SystemMicroseconds();
       Bytes.insert(Bytes.end(), data, data + size);
+      Count += size;
       return;
     }
   }

@@ -26,6 +26,10 @@ inline constexpr std::size_t kMaxFetchBytes = 64u << 20;
 // changes any more, and the fields may be read without it.
 struct TFetchResult {
   std::vector<std::uint8_t> Bytes;
+  // When set, the bytes are only counted (Count), not kept, and no limit applies: for the
+  // timed reads of large files.
+  bool CountOnly = false;
+  std::uint64_t Count = 0;  // every byte that arrived
   bool Finished = false;
   std::string Error;  // empty unless the fetch failed
   const char* Via = "";  // "file" or "moniker": which way the bytes came

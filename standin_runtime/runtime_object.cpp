@@ -1,6 +1,8 @@
 // The runtime object's OLE side: its site, extent, verbs, connection points and events.
 #include "runtime_object.h"
 
+#include "movie_fetch.h"
+
 #include <oleauto.h>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ void TraceWindow(const char* what, const RECT* rect = nullptr) noexcept {
     TTraceLine line("window");
     line.Word(what);
     if (rect) line.Text("rect", RectText(*rect));
+    line.Number("time", SystemMicroseconds());
     line.Write();
   } catch (...) {
   }

@@ -43,6 +43,7 @@ bool PumpUntil(F done, DWORD limitMs) {
 HRESULT FetchUrl(const std::wstring& url) {
   const auto result = std::make_shared<TFetchResult>();
   result->Url = url;
+  result->CountOnly = true;
   TComRef<TUrlFetch> fetch;
   TUrlFetch::Start(url, result, fetch);
   const bool ended = PumpUntil([&] { return result->IsFinished(); }, kFetchPatienceMs);
@@ -50,7 +51,7 @@ HRESULT FetchUrl(const std::wstring& url) {
   const std::string error = ended ? result->Error : std::string("no end within a minute");
   Quietly([&] {
     TTraceLine line("fetched");
-    line.Word(Utf8(url)).Number("bytes", static_cast<std::int64_t>(result->Bytes.size())).Text("via", result->Via);
+    line.Word(Utf8(url)).Number("bytes", static_cast<std::int64_t>(result->Count)).Text("via", result->Via);
     if (!error.empty()) line.Text("error", error);
     line.Write();
   });

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -35,6 +36,7 @@ std::mutex queueLock;
 std::condition_variable callFinished;
 std::deque<TQueuedCall*> pendingCalls;  // guarded by queueLock
 HWND wakeWindow = nullptr;              // guarded by queueLock
+bool closed = false;                    // guarded by queueLock
 std::atomic<DWORD> mainThreadId{0};     // 0 is never a thread id
 
 void MarkDone(TQueuedCall& queued, std::exception_ptr error) {
@@ -81,17 +83,41 @@ HWND CreateWakeWindow() {
   return window;
 }
 
+// Fails every call still queued, in its caller (a posted call is dropped).
+void AbandonQueued(std::deque<TQueuedCall*>& abandoned) {
+  for (TQueuedCall* queued : abandoned) {
+    Settle(*queued, std::make_exception_ptr(
+                        std::logic_error("The main thread no longer runs queued calls")));
+  }
+}
+
 }  // namespace
 
 void InitMainThreadCalls() {
   const DWORD self = GetCurrentThreadId();
   const DWORD current = mainThreadId.load();
-  if (current == self) return;
+  if (current == self) {
+    std::lock_guard guard(queueLock);
+    closed = false;
+    return;
+  }
   if (current != 0) throw std::logic_error("Main-thread calls are already initialised");
   const HWND window = CreateWakeWindow();
   std::lock_guard guard(queueLock);
   wakeWindow = window;
+  closed = false;
   mainThreadId = self;
+}
+
+void CloseMainThreadCalls() {
+  if (!IsMainThread()) return;
+  std::deque<TQueuedCall*> abandoned;
+  {
+    std::lock_guard guard(queueLock);
+    closed = true;
+    abandoned.swap(pendingCalls);
+  }
+  AbandonQueued(abandoned);
 }
 
 void FinalizeMainThreadCalls() {
@@ -105,10 +131,7 @@ void FinalizeMainThreadCalls() {
     mainThreadId = 0;
     abandoned.swap(pendingCalls);
   }
-  for (TQueuedCall* queued : abandoned) {
-    Settle(*queued, std::make_exception_ptr(
-                        std::logic_error("The main thread no longer runs queued calls")));
-  }
+  AbandonQueued(abandoned);
   if (window) DestroyWindow(window);
   UnregisterClassW(kWakeWindowClass, GetModuleHandleW(nullptr));
 }
@@ -125,6 +148,7 @@ void RunOnMainThread(const std::function<void()>& call) {
   {
     std::unique_lock guard(queueLock);
     if (!wakeWindow) throw std::logic_error("Main-thread calls are not initialised");
+    if (closed) throw std::logic_error("The main thread no longer runs queued calls");
     pendingCalls.push_back(&queued);
     if (!PostMessageW(wakeWindow, kRunQueuedCalls, 0, 0)) {
       pendingCalls.erase(std::find(pendingCalls.begin(), pendingCalls.end(), &queued));
@@ -142,6 +166,7 @@ void PostToMainThread(std::function<void()> call) {
   queued->posted = true;
   std::lock_guard guard(queueLock);
   if (!wakeWindow) throw std::logic_error("Main-thread calls are not initialised");
+  if (closed) throw std::logic_error("The main thread no longer runs queued calls");
   pendingCalls.push_back(queued.get());
   if (!PostMessageW(wakeWindow, kRunQueuedCalls, 0, 0)) {
     pendingCalls.pop_back();
@@ -172,6 +197,22 @@ int ProcessMainThreadCalls() {
     ++ran;
   }
   return ran;
+}
+
+void WaitServingMainThread(std::unique_lock<std::mutex>& guard, std::condition_variable& changed,
+                           const std::function<bool()>& done) {
+  if (!IsMainThread()) {
+    changed.wait(guard, done);
+    return;
+  }
+  while (!done()) {
+    guard.unlock();
+    ProcessMainThreadCalls();
+    MSG message;
+    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    guard.lock();
+    changed.wait_for(guard, std::chrono::milliseconds(5), done);
+  }
 }
 
 }  // namespace leafmark::ui

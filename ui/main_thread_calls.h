@@ -2,7 +2,9 @@
 // main thread's message loop while the calling thread waits.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace leafmark::ui {
 
@@ -13,6 +15,12 @@ void InitMainThreadCalls();
 // On the main thread, after the message loop has ended. Calls still queued are not run:
 // their callers get an error. Later calls from other threads fail the same way.
 void FinalizeMainThreadCalls();
+
+// On the main thread, at shutdown before what queued calls may reach goes away (the
+// runtime): calls still queued fail in their callers now, and calls from other threads fail
+// at once from now on instead of waiting for a loop that will not run them. Calls made on
+// the main thread still run. InitMainThreadCalls opens the queue again.
+void CloseMainThreadCalls();
 
 bool IsMainThread();
 
@@ -32,5 +40,11 @@ void PostToMainThread(std::function<void()> call);
 // Runs the calls queued so far, on the main thread, for loops that wait without dispatching
 // messages. Returns how many ran. Does nothing on other threads.
 int ProcessMainThreadCalls();
+
+// Waits, with guard locked on entry and on return, until done() holds; changed is notified
+// when it may. On the main thread it goes on running queued calls and answering messages
+// sent to it meanwhile: what it waits for may itself be waiting for the main thread.
+void WaitServingMainThread(std::unique_lock<std::mutex>& guard, std::condition_variable& changed,
+                           const std::function<bool()>& done);
 
 }  // namespace leafmark::ui

@@ -15,11 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/resource_answers.h"
+#include "archive/entry_lookup.h"
 #include "archive/md5.h"
 #include "bench/served/served_requests.h"
 #include "bench/support/bench_books.h"
 #include "bench/support/bench_figures.h"
 #include "bench/support/standin_session.h"
+#include "content/content_provider.h"
+#include "content/my_moniker.h"
+#include "content/read_only_istream.h"
+#include "content/urlmon_functions.h"
 #include "tests/support/bin_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -111,6 +117,65 @@ void TimeSystemCalls(const std::string& book, TFigures& figures) {
                         Percentile(opens, 50), Percentile(opens, 99)));
   figures.Detail(Format("%-34s %6zu %10s %10.3f %10.3f", "system: GetFileInformationByHandle", identities.size(), "",
                         Percentile(identities, 50), Percentile(identities, 99)));
+}
+
+// p50 of 50 runs of step, in ms.
+template <class F>
+double StepP50(F step) {
+  std::vector<double> times;
+  for (int i = 0; i < 50; ++i) {
+    const auto start = Clock::now();
+    step();
+    times.push_back(Milliseconds(Clock::now() - start));
+  }
+  return Percentile(times, 50);
+}
+
+// Where a by-URL request's time goes: each step of the answer as it was and as it is now,
+// timed alone in this process on the book.
+void TimeSteps(const std::string& book, const std::wstring& url, TFigures& figures) {
+  std::vector<std::uint8_t> piece(64 << 10);
+  const auto row = [&](const char* step, double ms) {
+    figures.Detail(Format("  %-62s %8.3f", step, ms));
+  };
+  figures.Detail("");
+  figures.Detail(Format("where a by-URL request's time goes (%s, p50 ms of 50 runs of each step alone):",
+                        book.substr(book.find_last_of("\\/") + 1).c_str()));
+  row("the player's moniker (CreateMoniker, no system moniker made)", StepP50([&] {
+        com::TComPtr<IMoniker> moniker;
+        content::CreateMoniker(nullptr, url.c_str(), moniker.Put());
+      }));
+  row("a system URL moniker (made for every request before)", StepP50([&] {
+        com::TComPtr<IMoniker> moniker;
+        content::SystemCreateURLMoniker(nullptr, url.c_str(), moniker.Put());
+      }));
+  row("one name look-up (GetEntryNumber; three per request before)",
+      StepP50([&] { GetEntryNumber(kServedName, book); }));
+  row("the entry opened where it lies (OpenUrlEntry: one look-up)",
+      StepP50([&] { OpenUrlEntry(kServedName, book); }));
+  row("the entry read into memory (ReadEntryToMemory, before)",
+      StepP50([&] { ReadEntryToMemory(kServedName, book); }));
+  const std::unique_ptr<TMemoryStream> entry = ReadEntryToMemory(kServedName, book);
+  row("1 MB copied into a new HGLOBAL stream (before)", StepP50([&] {
+        const com::TComPtr<IStream> copy = content::CreateMemoryIStream();
+        ULONG written = 0;
+        copy->Write(entry->Memory(), static_cast<ULONG>(entry->Size()), &written);
+      }));
+  // What the runtime then reads, 64 KiB a read, from the stream it is handed.
+  const auto readAll = [&](IStream& stream) {
+    LARGE_INTEGER zero{};
+    stream.Seek(zero, STREAM_SEEK_SET, nullptr);
+    ULONG done = 0;
+    while (stream.Read(piece.data(), static_cast<ULONG>(piece.size()), &done) == S_OK && done > 0) {
+    }
+  };
+  const com::TComPtr<IStream> copy = content::CreateMemoryIStream();
+  ULONG written = 0;
+  copy->Write(entry->Memory(), static_cast<ULONG>(entry->Size()), &written);
+  row("1 MB read by the runtime from that HGLOBAL stream (before)", StepP50([&] { readAll(*copy); }));
+  const auto direct =
+      com::MakeCom<content::TReadOnlyIStream, IStream>(std::move(OpenUrlEntry(kServedName, book).Stream));
+  row("1 MB read by the runtime from the entry where it lies (now)", StepP50([&] { readAll(*direct); }));
 }
 
 }  // namespace
@@ -207,6 +272,7 @@ int main(int argc, char** argv) {
       }
     }
     TimeSystemCalls(books.front().Path, figures);
+    TimeSteps(books[1].Path, url, figures);
     for (const char* way : {"url", "file"}) {
       const double cached = p50[std::string("served_") + way + "_13mb_digest_cached"];
       const double uncached = p50[std::string("served_") + way + "_13mb_digest_uncached"];
@@ -218,9 +284,10 @@ int main(int argc, char** argv) {
     figures.Detail("");
     figures.Detail("url: the stand-in's fetch-url (URL moniker, BindToStorage, its callback until OnStopBinding);");
     figures.Detail("file: its stream-file (CreateFileW, ReadFile in 64 KiB pieces until 0, CloseHandle on a fake handle).");
-    figures.Detail("Answers as app/resource_requests.cpp gives them: by URL two name look-ups and a copy into memory,");
-    figures.Detail("by path a look-up and an entry stream (cached) or a whole copy (uncached). Uncached: every");
-    figures.Detail("look-up builds its own TExeExtReader, as before the catalog (three per URL request, two per path).");
+    figures.Detail("Cached: answers as the player gives them (app/resource_answers.h): one look-up, and the entry handed");
+    figures.Detail("over where it lies (by URL as the stream the runtime reads, by path as the fake handle's stream).");
+    figures.Detail("Uncached: as before the catalog, every look-up builds its own TExeExtReader (three per URL request,");
+    figures.Detail("two per path), and the entry is copied whole into memory (and by URL written into the download).");
     figures.Detail("look-up: one GetEntryNumber of the served file's name alone (the uncached one builds a reader).");
     figures.Detail("answer: the time within a request that the player's handler took (by URL its writing includes the");
     figures.Detail("stand-in's reading, which content delivery calls as the bytes are written).");

@@ -1,5 +1,9 @@
 #include "bench/served/served_requests.h"
 
+#include <type_traits>
+#include <utility>
+
+#include "app/resource_answers.h"
 #include "archive/entry_lookup.h"
 #include "archive/entry_stream.h"
 #include "archive/exe_ext_reader.h"
@@ -10,11 +14,10 @@ namespace leafmark::bench {
 
 namespace {
 
+// The player's own answers (app/resource_answers.h): one look-up, the entry handed over where
+// it lies.
 struct TCachedLookups {
   static std::int32_t Number(const std::string& name, const std::string& book) { return GetEntryNumber(name, book); }
-  static std::unique_ptr<TMemoryStream> Memory(const std::string& name, const std::string& book) {
-    return ReadEntryToMemory(name, book);
-  }
   static std::unique_ptr<TStream> Open(const std::string& name, const std::string& book) {
     return OpenEntryStream(name, book);
   }
@@ -48,6 +51,8 @@ struct TUncachedLookups {
   static std::unique_ptr<TStream> Open(const std::string& name, const std::string& book) { return Memory(name, book); }
 };
 
+// As the player answered before: two look-ups for the name, a third for the read, and a copy
+// of the entry in memory written to the stream.
 template <class L>
 std::string UrlEntryName(const std::string& name, const std::string& book) {
   if (L::Number(name, book) != 0) return name;
@@ -55,31 +60,36 @@ std::string UrlEntryName(const std::string& name, const std::string& book) {
   return {};
 }
 
-template <class L>
-bool CopyEntry(const std::string& name, const std::string& book, TStream& stream) {
-  const std::unique_ptr<TMemoryStream> entry = L::Memory(name, book);
-  if (!entry) return false;
+void UncachedUrl(const std::string& book, const std::wstring& url, std::unique_ptr<TStream>& stream, bool& handled) {
+  if (!stream || UrlEntryName<TUncachedLookups>(win::WideToSystem(url), book).empty()) return;
+  const std::string found = UrlEntryName<TUncachedLookups>(win::WideToSystem(url), book);
+  if (found.empty()) return;
+  const std::unique_ptr<TMemoryStream> entry = TUncachedLookups::Memory(found, book);
+  if (!entry) return;
+  handled = true;
   if (entry->Size() > 0) {
-    stream.WriteBuffer(entry->Memory(), entry->Size());
+    stream->WriteBuffer(entry->Memory(), entry->Size());
   } else {
     const std::uint8_t none = 0;
-    stream.Write(&none, 0);
+    stream->Write(&none, 0);
   }
-  return true;
 }
 
-template <class L>
-void Url(const std::string& book, const std::wstring& url, std::unique_ptr<TStream>& stream, bool& handled) {
-  if (!stream || UrlEntryName<L>(win::WideToSystem(url), book).empty()) return;
-  const std::string found = UrlEntryName<L>(win::WideToSystem(url), book);
-  if (found.empty()) return;
-  handled = CopyEntry<L>(found, book, *stream);
+// As the player answers now.
+void CachedUrl(const std::string& book, const std::wstring& url, std::unique_ptr<TStream>& stream, bool& handled) {
+  if (!stream) return;
+  TFoundEntry found = OpenUrlEntry(win::WideToSystem(url), book);
+  if (!found.Stream) return;
+  handled = true;
+  DeliverEntry(std::move(found.Stream), *stream);
 }
 
 template <class L>
 void Path(const std::string& book, const std::wstring& path, std::unique_ptr<TStream>& stream) {
   const std::string name = win::WideToSystem(path);
-  if (L::Number(name, book) == 0) return;
+  if constexpr (std::is_same_v<L, TUncachedLookups>) {
+    if (L::Number(name, book) == 0) return;
+  }
   stream = L::Open(name, book);
 }
 
@@ -92,9 +102,9 @@ std::int32_t LookUpEntry(TLookups lookups, const std::string& book, const std::s
 void AnswerUrl(TLookups lookups, const std::string& book, const std::wstring& url, std::unique_ptr<TStream>& stream,
                bool& handled) {
   if (lookups == TLookups::Cached) {
-    Url<TCachedLookups>(book, url, stream, handled);
+    CachedUrl(book, url, stream, handled);
   } else {
-    Url<TUncachedLookups>(book, url, stream, handled);
+    UncachedUrl(book, url, stream, handled);
   }
 }
 

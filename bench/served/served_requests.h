@@ -1,10 +1,11 @@
-// The player's answers to the runtime's requests for a book's files (app/resource_requests.cpp),
-// step for step, made with either kind of look-up:
-//   Cached:   the look-ups the player uses: the book checked once while it keeps its identity,
-//             a file opened by path served where it lies (OpenEntryStream);
-//   Uncached: the look-ups as they were before: each builds its own TExeExtReader, which reads
-//             the trailer again and, for a book with a digest, hashes it again; a file opened
-//             by path is copied whole into memory.
+// The player's answers to the runtime's requests for a book's files, made either way:
+//   Cached:   as the player answers (app/resource_answers.h): the book checked once while it
+//             keeps its identity, one look-up per request, the entry handed over where it lies
+//             (by URL as the stream the runtime reads, by path as the file's stream);
+//   Uncached: as the player answered before the catalog: each look-up builds its own
+//             TExeExtReader, which reads the trailer again and, for a book with a digest,
+//             hashes it again; by URL two look-ups for the name and a third for the read, the
+//             entry copied into memory and written; by path a whole copy in memory.
 #pragma once
 
 #include <cstdint>

@@ -19,14 +19,22 @@
 #include <thread>
 #include <vector>
 
+#include <ole2.h>
+
+#include "app/exe_config.h"
+#include "archive/entry_lookup.h"
+#include "archive/entry_stream.h"
 #include "archive/md5.h"
 #include "bench/startup/child_process.h"
 #include "bench/support/bench_books.h"
 #include "bench/support/bench_figures.h"
 #include "bench/support/system_time.h"
+#include "runtime_loader/code_providers.h"
+#include "runtime_loader/pe_file_image.h"
 #include "tests/standin_runtime/standin_trace.h"
 #include "tests/support/bin_file.h"
 #include "tests/support/temp_dir.h"
+#include "tools/sample_book.h"
 #include "tools/swf_writer.h"
 
 using namespace leafmark;
@@ -39,8 +47,25 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-// ms from starting the book to the first byte of its movie at the stand-in.
-double StartBook(const std::string& book, const std::string& trace, const std::string& dir) {
+// One start of the player, in ms from starting it: to the runtime's entry point ("loaded"),
+// to the runtime's window ("window created"), to the movie's first byte ("received").
+struct TBookStart {
+  double EntryPoint = 0;
+  double Window = 0;
+  double FirstByte = 0;
+};
+
+// The time= of the first event named name (and word), in ms after started; -1 while there
+// is none, or while its line is still being written.
+double EventTime(const test::TStandinTrace& trace, const char* name, const char* word, std::int64_t started) {
+  const auto events = trace.All(name, word);
+  if (events.empty()) return -1;
+  const std::string time = (*events.front())["time"];
+  if (time.empty() || time.front() < '0' || time.front() > '9') return -1;
+  return static_cast<double>(std::stoll(time) - started) / 1000.0;
+}
+
+TBookStart StartBook(const std::string& book, const std::string& trace, const std::string& dir) {
   ::SetEnvironmentVariableA("LEAFMARK_STANDIN_TRACE", trace.c_str());
   const std::int64_t started = SystemMicroseconds();
   const TChildProcess player(Wide(book), L"", Wide(dir));
@@ -49,18 +74,30 @@ double StartBook(const std::string& book, const std::string& trace, const std::s
     if (player.WaitForExit(10)) throw std::runtime_error("the player ended before its movie came: " + book);
     // Kept whole: All() points into the trace it was asked of.
     const test::TStandinTrace written = test::TStandinTrace::Read(trace);
-    const auto received = written.All("received");
-    if (!received.empty()) {
-      const std::string time = (*received.front())["time"];
-      // A line read while it is being written lacks its last fields: read it again.
-      if (time.empty() || time.front() < '0' || time.front() > '9') continue;
-      return static_cast<double>(std::stoll(time) - started) / 1000.0;
-    }
+    TBookStart start;
+    start.FirstByte = EventTime(written, "received", "", started);
+    if (start.FirstByte < 0) continue;
+    start.EntryPoint = EventTime(written, "loaded", "", started);
+    start.Window = EventTime(written, "window", "created", started);
+    return start;
   }
   std::string lines;
   const test::TStandinTrace written = test::TStandinTrace::Read(trace);
   for (const auto& event : written.Events()) lines += "\n  " + event.Line;
   throw std::runtime_error("no movie reached the stand-in within 30 s: " + book + "; its trace:" + lines);
+}
+
+// p50 in ms of runs of step, each on fresh state: prepare runs before each, untimed.
+template <class Prepare, class Step>
+double StepP50(int runs, Prepare prepare, Step step) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    const auto start = Clock::now();
+    step();
+    times.push_back(Milliseconds(Clock::now() - start));
+  }
+  return Percentile(times, 50);
 }
 
 // ms from starting the minimal window program to its first paint.
@@ -97,6 +134,80 @@ std::optional<std::uint64_t> SizeOfFileNamedBy(const char* variable) {
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// Where start-up's time goes: the three spans the stand-in's trace gives inside the player,
+// then the steps of the first span and the settings document timed alone in this process.
+void Breakdown(const std::string& plain, const std::string& digest, const std::vector<TBookStart>& plainStarts,
+               const std::vector<TBookStart>& digestStarts, double minimal, TFigures& figures) {
+  const auto median = [](const std::vector<TBookStart>& starts, auto field) {
+    std::vector<double> values;
+    for (const TBookStart& start : starts) values.push_back(field(start));
+    return Percentile(values, 50);
+  };
+  const auto span = [&](const char* what, auto field) {
+    figures.Detail(Format("  %-64s %8.1f %8.1f", what, median(plainStarts, field), median(digestStarts, field)));
+  };
+  figures.Detail("where start-up's time goes (ms)                                   13 MB  + digest");
+  figures.Detail("in the player, from its stand-in's trace (medians):");
+  span("start to the runtime's entry point", [](const TBookStart& s) { return s.EntryPoint; });
+  figures.Detail("    (process, modules: OLE, urlmon; book check, runtime read and placement)");
+  span("entry point to the runtime's window", [](const TBookStart& s) { return s.Window - s.EntryPoint; });
+  figures.Detail("    (application, settings document, window, control created and activated)");
+  span("runtime's window to the movie's first byte", [](const TBookStart& s) { return s.FirstByte - s.Window; });
+  span("start to the movie's first byte", [](const TBookStart& s) { return s.FirstByte; });
+  figures.Detail(Format("  %-64s %8.1f", "the minimal window program: start to its first paint", minimal));
+
+  figures.Detail("steps timed alone in this process (the first run pays for loading the system's modules):");
+  const auto row = [&](const std::string& what, double first, double later) {
+    figures.Detail(Format("  %-64s %8.1f %8.1f", what.c_str(), first, later));
+  };
+  const auto once = [](auto step) {
+    const auto start = Clock::now();
+    step();
+    return Milliseconds(Clock::now() - start);
+  };
+  const auto one = [&](const std::string& what, double ms) { figures.Detail(Format("  %-64s %8.1f", what.c_str(), ms)); };
+  one("OLE on this thread (OleInitialize, first)", once([] { ::OleInitialize(nullptr); }));
+  one("urlmon loaded (LoadLibrary, first)", once([] { ::LoadLibraryW(L"urlmon.dll"); }));
+  // A fresh path for every check: the catalog keeps what it checked by path.
+  int copies = 0;
+  std::string copy;
+  const auto fresh = [&](const std::string& book) {
+    return [&, book] {
+      copy = book + "." + std::to_string(++copies) + ".exe";
+      ::CopyFileA(book.c_str(), copy.c_str(), FALSE);
+      // Older than two seconds, as a reader's book: a newer one is checked at every look-up.
+      const HANDLE file = ::CreateFileA(copy.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      FILETIME old{};
+      ::GetSystemTimeAsFileTime(&old);
+      ULARGE_INTEGER value{{old.dwLowDateTime, old.dwHighDateTime}};
+      value.QuadPart -= 600000000ull;  // a minute ago
+      old.dwLowDateTime = value.LowPart;
+      old.dwHighDateTime = value.HighPart;
+      ::SetFileTime(file, nullptr, nullptr, &old);
+      ::CloseHandle(file);
+    };
+  };
+  row("book check (first look-up: trailer, index, without / with digest)",
+      StepP50(5, fresh(plain), [&] { GetEntryNumber("flash.ocx", copy); }),
+      StepP50(5, fresh(digest), [&] { GetEntryNumber("flash.ocx", copy); }));
+  one("runtime read from the book by the loader (one look-up, one read)",
+      StepP50(5, [] {}, [&] { pe::ReadFileImage(*OpenEntryStream("flash.ocx", plain)); }));
+  const std::unique_ptr<TMemoryStream> image = ReadEntryToMemory("flash.ocx", plain);
+  std::unique_ptr<TFlashOCXCodeProviderBasedOnStream> provider;
+  one("runtime placed, imports bound, entry point run (code provider)",
+      StepP50(5, [&] { provider.reset(); }, [&] { provider = std::make_unique<TFlashOCXCodeProviderBasedOnStream>(image.get()); }));
+  provider.reset();
+  const auto settings = [&] {
+    const std::unique_ptr<TMemoryStream> bytes = ReadEntryToMemory(TExeConfigInfo::ConfigFileName(), plain);
+    TExeConfigInfo config;
+    config.LoadFromStream(*bytes);
+  };
+  const double settingsFirst = once(settings);
+  row("settings document (ExeConfig.xml through MSXML)    first / later", settingsFirst,
+      StepP50(5, [] {}, settings));
+  figures.Detail("");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +221,10 @@ int main(int argc, char** argv) {
     tools::TSwfWriter movie(8, tools::TSwfFrame{0, 11000, 0, 8000}, 12 << 8, 1);
     const tools::TBytes swf = movie.Background(0x336699).ShowFrame().End().Fws();
 
-    std::vector<TBookEntry> entries = {{"book.swf", 0, swf}, {"flash.ocx", 0, standin}};
+    const std::string settings = tools::SampleExeConfig("Start-up");
+    std::vector<TBookEntry> entries = {{"book.swf", 0, swf},
+                                       {"flash.ocx", 0, standin},
+                                       {"ExeConfig.xml", 0, std::vector<std::uint8_t>(settings.begin(), settings.end())}};
     AddFiller(entries, static_cast<std::int64_t>(player.size()), 49, 13 << 20);
     const std::string plain = dir.File("book_13mb.exe"), digest = dir.File("book_13mb_digest.exe");
     Progress("writing the books");
@@ -122,16 +236,19 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     std::vector<double> minimalTimes, plainTimes, digestTimes;
+    std::vector<TBookStart> plainStarts, digestStarts;
     for (int round = 0; round <= rounds; ++round) {
       Progress(round == 0 ? "a first round, left out" : "round " + std::to_string(round) + " of " + std::to_string(rounds));
       const std::string n = std::to_string(round);
       const double m = StartMinimal(minimal, dir.File("minimal_" + n + ".txt"), dir.Path());
-      const double p = StartBook(plain, dir.File("trace_plain_" + n + ".log"), dir.Path());
-      const double d = StartBook(digest, dir.File("trace_digest_" + n + ".log"), dir.Path());
+      const TBookStart p = StartBook(plain, dir.File("trace_plain_" + n + ".log"), dir.Path());
+      const TBookStart d = StartBook(digest, dir.File("trace_digest_" + n + ".log"), dir.Path());
       if (round == 0) continue;
       minimalTimes.push_back(m);
-      plainTimes.push_back(p);
-      digestTimes.push_back(d);
+      plainTimes.push_back(p.FirstByte);
+      digestTimes.push_back(d.FirstByte);
+      plainStarts.push_back(p);
+      digestStarts.push_back(d);
     }
     ::SetEnvironmentVariableA("LEAFMARK_STANDIN_TRACE", nullptr);
 
@@ -145,6 +262,8 @@ int main(int argc, char** argv) {
     }
 
     const double m = Median(minimalTimes), p = Median(plainTimes), d = Median(digestTimes), md5 = Median(md5Times);
+    Progress("timing the start-up's steps in this process");
+    Breakdown(plain, digest, plainStarts, digestStarts, m, figures);
     figures.Figure("startup_minimal_window_p50", m, "ms");
     figures.Figure("startup_book_13mb_p50", p, "ms");
     figures.Figure("startup_book_13mb_digest_p50", d, "ms");

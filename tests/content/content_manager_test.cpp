@@ -71,7 +71,7 @@ TEST_F(ContentTest, AMovieStreamWrittenBeforeTheRuntimeAsksIsHeldUntilThen) {
   EXPECT_EQ(callback->Sequence(), "OnStartBinding OnDataAvailable OnStopBinding");
 }
 
-TEST_F(ContentTest, AnEmptyMovieSendsNothing) {
+TEST_F(ContentTest, AnEmptyMovieEndsLikeAnEmptyFile) {
   const auto control = std::make_unique<TTestControl>();
   TMemoryStream empty;
   ContentManager().CopyMovieFromStream(control->Link(), false, empty, -1);
@@ -79,7 +79,9 @@ TEST_F(ContentTest, AnEmptyMovieSendsNothing) {
   EXPECT_EQ(ContentManager().BindURLToStorage(nullptr, nullptr, __uuidof(IStream), nullptr,
                                               callback.Get(), kFirstMovieURL, nullptr),
             MK_S_ASYNCHRONOUS);
-  EXPECT_EQ(callback->Sequence(), "");
+  ASSERT_EQ(callback->Sequence(), "OnResponse OnStartBinding OnDataAvailable OnStopBinding");
+  EXPECT_EQ(callback->Events()[2].size, 0u);
+  EXPECT_EQ(callback->Events().back().result, S_OK);
 }
 
 TEST_F(ContentTest, UnregisteringAControlRemovesAllItsMoviesAndNoOtherControls) {

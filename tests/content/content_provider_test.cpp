@@ -1,6 +1,11 @@
 // The download engine's sequences towards the runtime's callback.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "content/content_provider.h"
 #include "content_test_environment.h"
 #include "recording_callback.h"
@@ -135,14 +140,90 @@ TEST_P(ContentProviderTest, SetSizeAfterAttachmentOffersTheHeadersAgainWithTheNe
   }
 }
 
-TEST_P(ContentProviderTest, ARefusedNotificationReportsNothingWrittenButSucceeds) {
-  callback_->SetDataResult(E_ABORT);
+TEST_P(ContentProviderTest, ARefusedNotificationFailsTheDownloadAndItsEndSaysSo) {
+  // Anything but S_OK refuses the data; the end carries the refusal, or E_FAIL for a success
+  // code that is not S_OK.
+  const struct {
+    HRESULT refusal;
+    HRESULT end;
+  } cases[] = {{E_ABORT, E_ABORT}, {S_FALSE, E_FAIL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    auto created = CreateContentProvider();
+    const auto callback = MakeCom<TRecordingCallback>(WithNegotiate());
+    callback->SetDataResult(c.refusal);
+    created.provider->SetBindStatusCallback(callback.Get());
+    EXPECT_EQ(WriteTo(*created.stream, "refused"), 0u);
+    EXPECT_EQ(created.provider->HasData(), c.end);  // answered, with a failure
+    // Nothing more reaches the runtime after a hole in its data; the calls still succeed.
+    callback->SetDataResult(S_OK);
+    EXPECT_EQ(WriteTo(*created.stream, "taken"), 0u);
+    EXPECT_EQ(created.provider->Write("x", 1, nullptr), S_OK);  // no count asked for
+    created.stream.Reset();
+    EXPECT_EQ(callback->Sequence(), Expected("OnResponse OnStartBinding OnDataAvailable OnStopBinding"));
+    EXPECT_EQ(callback->Events().back().result, c.end);
+  }
+}
+
+TEST_P(ContentProviderTest, ACallbackWaitingForAnotherThreadsCallIntoTheProviderDoesNotDeadlock) {
+  // The runtime, told on one thread, waits for one of its threads that calls the provider
+  // (a nested bind, a question to the GUI thread that waits for this download).
   created_.provider->SetBindStatusCallback(callback_.Get());
-  EXPECT_EQ(WriteTo(*created_.stream, "refused"), 0u);
-  // The provider stays usable.
-  callback_->SetDataResult(S_OK);
-  EXPECT_EQ(WriteTo(*created_.stream, "taken"), 5u);
-  EXPECT_EQ(created_.provider->Write("x", 1, nullptr), S_OK);  // no count asked for
+  std::vector<std::string> answeredInside;
+  std::vector<std::thread> others;  // joined at the end: under the fault they wait for the lock
+  callback_->SetHook([&](const TBindEvent& event) {
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    others.emplace_back([provider = created_.provider, answered] {
+      provider->HasData();
+      *answered = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!*answered && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (*answered) answeredInside.push_back(event.name);
+  });
+  WriteTo(*created_.stream, "page");
+  created_.stream.Reset();
+  for (std::thread& other : others) other.join();
+  callback_->SetHook(nullptr);
+  const std::string sequence = Expected("OnResponse OnStartBinding OnDataAvailable OnStopBinding");
+  EXPECT_EQ(callback_->Sequence(), sequence);
+  std::string inside;
+  for (const std::string& name : answeredInside) inside += (inside.empty() ? "" : " ") + name;
+  EXPECT_EQ(inside, sequence);
+}
+
+TEST_P(ContentProviderTest, AWriteFromInsideANotificationIsSentAfterItOnceInOrder) {
+  // A runtime that pumps messages while it is told runs the next queued write inside the
+  // notification: every notification still goes out once, in the order of the writes.
+  created_.provider->SetBindStatusCallback(callback_.Get());
+  bool nested = false;
+  callback_->SetHook([&](const TBindEvent& event) {
+    if (event.name != "OnStartBinding" || nested) return;
+    nested = true;
+    EXPECT_EQ(WriteTo(*created_.stream, "cd"), 2u);
+  });
+  EXPECT_EQ(WriteTo(*created_.stream, "ab"), 2u);
+  callback_->SetHook(nullptr);
+  EXPECT_EQ(callback_->Sequence(), Expected("OnResponse OnStartBinding OnDataAvailable OnDataAvailable"));
+  EXPECT_EQ(callback_->Bytes(), "abcd");
+}
+
+TEST_P(ContentProviderTest, AWholeStreamIsHandedOverAsTheMediumOfOneNotification) {
+  created_.provider->SetBindStatusCallback(callback_.Get());
+  const auto content = CreateMemoryIStream();
+  const std::string page = PatternBytes(70000, 5);
+  WriteTo(*content, page);  // left at its end: handed over at position 0
+  EXPECT_EQ(created_.provider->DeliverStream(content.Get(), 70000), S_OK);
+  created_.stream.Reset();
+  EXPECT_EQ(callback_->Sequence(), Expected("OnResponse OnStartBinding OnDataAvailable OnStopBinding"));
+  const auto events = callback_->Events();
+  const TBindEvent& data = events[events.size() - 2];
+  EXPECT_EQ(data.size, 70000u);
+  EXPECT_EQ(data.flags, 5u);
+  EXPECT_TRUE(data.exactFormat && data.exactMedium);
+  EXPECT_EQ(data.bytes, page);
+  EXPECT_EQ(data.stream, content.Get());  // the content itself, not a copy
+  EXPECT_EQ(events.back().result, S_OK);
 }
 
 TEST_P(ContentProviderTest, TheDownloadEndReleasesProviderAndCallback) {

@@ -175,6 +175,35 @@ TEST_F(ControlLifetimeTest, DestructionWaitsForARequestInsideTheControlOnAnother
   }
 }
 
+TEST_F(ControlLifetimeTest, ClearingTheContentCallbackWaitsForACallInProgressOnAnotherThread) {
+  // The runtime's thread took the callback just before the main thread clears it (as the
+  // closing form does): the clearing must wait for that call, serving its write meanwhile,
+  // so that nothing runs the callback once its object is gone.
+  std::atomic<bool> entered{false}, cleared{false}, calledAfterClearing{false};
+  ContentManager().SetContentProviderCallback(
+      [&](const std::wstring&, std::unique_ptr<TStream>& stream, bool& handled) {
+        entered = true;
+        std::this_thread::sleep_for(100ms);
+        stream->WriteBuffer("settings", 8);
+        handled = true;
+        if (cleared) calledAfterClearing = true;
+      });
+  const auto callback = com::MakeCom<TRecordingCallback>();
+  HRESULT result = E_UNEXPECTED;
+  std::thread runtime([&] {
+    result = ContentManager().BindURLToStorage(nullptr, nullptr, __uuidof(IStream), nullptr,
+                                               callback.Get(), L"ExeConfig.xml", nullptr);
+  });
+  while (!entered) std::this_thread::sleep_for(1ms);
+  ContentManager().SetContentProviderCallback(nullptr);
+  cleared = true;
+  PumpMessagesUntil([&] { return callback->Stopped(); });
+  runtime.join();
+  EXPECT_FALSE(calledAfterClearing);
+  EXPECT_EQ(result, MK_S_ASYNCHRONOUS);
+  EXPECT_EQ(callback->Bytes(), "settings");
+}
+
 TEST_F(ControlLifetimeTest, ClosingAHandleDuringAReadFreesTheStreamOnlyAfterTheRead) {
   const HANDLE handle = OpenServed();
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);

@@ -343,6 +343,30 @@ TEST_F(RuntimeRequestTest, BytesWrittenByAnExHandlerThatDidNotSayHandledStillAns
   EXPECT_TRUE(callback_->Stopped());
 }
 
+TEST_F(RuntimeRequestTest, AnAnswerWhoseDeliveryFailsEndsWithTheFailureAndIsNotReadAgain) {
+  // The handler began to answer; the runtime refused the data, so the handler's writing
+  // failed and it did not get to say it handled the request (as a handler that swallows its
+  // failure would). The plain event must not read and send the file a second time.
+  RegisterFirstMovie();
+  callback_->SetDataResult(E_ABORT);
+  control_->onLoadEx = [](const std::wstring&, std::unique_ptr<TStream>& stream, bool& handled) {
+    try {
+      stream->WriteBuffer("page", 4);
+      handled = true;
+    } catch (const EStreamError&) {
+    }
+  };
+  control_->onLoad = [](const std::wstring&, TStream& stream) { stream.WriteBuffer("again", 5); };
+  TRuntimeRequest request;
+  RunOnWorkerWhilePumping([&] { request = Request(MovieURL(L"page.swf"), callback_.Get()); });
+  EXPECT_EQ(request.result, MK_S_ASYNCHRONOUS);
+  EXPECT_EQ(control_->Calls().back(), L"LoadEx page.swf");
+  EXPECT_EQ(callback_->Sequence(), "OnResponse OnStartBinding OnDataAvailable OnStopBinding");
+  EXPECT_EQ(callback_->Bytes(), "page");
+  EXPECT_EQ(callback_->Events().back().result, E_ABORT);
+  ExpectAllReleased(request);
+}
+
 TEST_F(RuntimeRequestTest, UnansweredByTheControlAFileBelowItsBaseComesFromTheSystem) {
   RegisterFirstMovie();
   std::filesystem::create_directory(base_.File("files"));

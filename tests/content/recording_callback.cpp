@@ -15,8 +15,11 @@ HRESULT TRecordingCallback::QueryInterface(REFIID iid, void** object) noexcept {
 
 void TRecordingCallback::Record(TBindEvent event) {
   event.thread = GetCurrentThreadId();
-  std::lock_guard guard(lock_);
-  events_.push_back(std::move(event));
+  {
+    std::lock_guard guard(lock_);
+    events_.push_back(event);
+  }
+  if (hook_) hook_(event);
 }
 
 HRESULT TRecordingCallback::OnStartBinding(DWORD, IBinding*) noexcept {
@@ -62,6 +65,7 @@ HRESULT TRecordingCallback::OnDataAvailable(DWORD flags, DWORD size, FORMATETC* 
   event.exactMedium = medium && medium->tymed == TYMED_ISTREAM && medium->pstm &&
                       medium->pUnkForRelease == nullptr;
   if (medium && medium->tymed == TYMED_ISTREAM && medium->pstm) {
+    event.stream = medium->pstm;
     char buffer[65536];
     for (;;) {
       ULONG read = 0;

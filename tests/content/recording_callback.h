@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <urlmon.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct TBindEvent {
   std::string bytes{};        // what the medium's stream holds from where it stood
   bool exactFormat = false;   // cfFormat 0, no ptd, DVASPECT_CONTENT, lindex -1, TYMED_ISTREAM
   bool exactMedium = false;   // TYMED_ISTREAM, a stream, no pUnkForRelease
+  const void* stream = nullptr;  // the medium's stream, for its identity only
   // OnStopBinding
   HRESULT result = S_OK;
 };
@@ -57,6 +59,9 @@ class TRecordingCallback final
 
   // What OnDataAvailable answers (S_OK unless a test refuses the data).
   void SetDataResult(HRESULT result) { dataResult_ = result; }
+  // Runs after each notification is recorded, inside it: what a runtime does while it is told
+  // (waits for another thread, pumps messages that write again).
+  void SetHook(std::function<void(const TBindEvent&)> hook) { hook_ = std::move(hook); }
 
   std::vector<TBindEvent> Events() const;
   // The event names, space-separated: "OnResponse OnStartBinding OnDataAvailable ...".
@@ -73,6 +78,7 @@ class TRecordingCallback final
 
   const bool withHttpNegotiate_;
   HRESULT dataResult_ = S_OK;
+  std::function<void(const TBindEvent&)> hook_;
   mutable std::mutex lock_;
   std::vector<TBindEvent> events_;
 };

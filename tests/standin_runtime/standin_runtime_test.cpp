@@ -77,11 +77,21 @@ class StandinRuntimeTest : public ::testing::Test {
   std::wstring tracePath_;
 };
 
+// A "loaded" line without its last field, the time it was written (a number of microseconds).
+std::string WithoutTime(const std::string& line) {
+  const std::size_t at = line.rfind(" time=");
+  if (at == std::string::npos || line.size() == at + 6 ||
+      line.find_first_not_of("0123456789", at + 6) != std::string::npos) {
+    return line + " (no time= number at its end)";
+  }
+  return line.substr(0, at);
+}
+
 TEST_F(StandinRuntimeTest, PlacedInMemoryItTracesItsVersionAndThatTheSystemDoesNotListIt) {
   auto loader = Load("flash.ocx");
   const TStandinTrace loaded = Trace();
   ASSERT_EQ(loaded.Events().size(), 1u);
-  EXPECT_EQ(loaded.Events()[0].Line, "1 main loaded version=" LEAFMARK_STANDIN_VERSION " in-module-list=no");
+  EXPECT_EQ(WithoutTime(loaded.Events()[0].Line), "1 main loaded version=" LEAFMARK_STANDIN_VERSION " in-module-list=no");
 
   loader.reset();
   const TStandinTrace unloaded = Trace();
@@ -101,7 +111,7 @@ TEST_F(StandinRuntimeTest, LoadedByTheSystemItSaysTheSystemListsIt) {
   const TStandinTrace trace = Trace();
   FreeLibrary(module);
   ASSERT_EQ(trace.Events().size(), 1u + 23);
-  EXPECT_EQ(trace.Events()[0].Line, "1 main loaded version=" LEAFMARK_STANDIN_VERSION " in-module-list=yes");
+  EXPECT_EQ(WithoutTime(trace.Events()[0].Line), "1 main loaded version=" LEAFMARK_STANDIN_VERSION " in-module-list=yes");
   EXPECT_EQ(trace.One("import", "LoadCursorA")["repeat-same"], "yes");
 }
 
@@ -123,7 +133,7 @@ TEST_F(StandinRuntimeTest, EachVariantCarriesTheVersionItWasBuiltWith) {
     EXPECT_EQ(ReadModuleVersion(loader->ModuleBase()), c.Packed) << c.File;
     const TStandinTrace trace = Trace();
     ASSERT_EQ(trace.Events().size(), 1u) << c.File;
-    EXPECT_EQ(trace.Events()[0].Line, std::string("1 main loaded version=") + c.Version + " in-module-list=no");
+    EXPECT_EQ(WithoutTime(trace.Events()[0].Line), std::string("1 main loaded version=") + c.Version + " in-module-list=no");
   }
 }
 

@@ -186,6 +186,50 @@ TEST(MainThreadCallsLifetime, CallsFailInTheCallerWhenTheQueueIsNotRunning) {
   EXPECT_TRUE(abandoned);
   test::PumpPendingMessages();
 
+  // Closed at shutdown, before what the calls may reach goes away: a call still queued
+  // fails in its caller, later calls from other threads fail at once instead of waiting for
+  // a loop that will not run them, and the main thread's own calls still run.
+  InitMainThreadCalls();
+  abandoned = false;
+  queued = false;
+  std::thread waiting([&] {
+    try {
+      queued = true;
+      RunOnMainThread([&] { ran = true; });
+    } catch (const std::logic_error&) {
+      abandoned = true;
+    }
+  });
+  while (!queued) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(100ms);
+  CloseMainThreadCalls();
+  waiting.join();
+  EXPECT_TRUE(abandoned);
+  bool refused = false;
+  std::thread([&] {
+    try {
+      RunOnMainThread([&] { ran = true; });
+    } catch (const std::logic_error&) {
+      refused = true;
+    }
+  }).join();
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(ran.load());
+  RunOnMainThread([&] { ran = true; });
+  EXPECT_TRUE(ran.load());
+  ran = false;
+  // Initialising again opens it.
+  InitMainThreadCalls();
+  std::atomic<bool> reopened{false};
+  std::thread worker2([&] {
+    RunOnMainThread([] {});
+    reopened = true;
+  });
+  test::PumpMessagesUntil([&] { return reopened.load(); });
+  worker2.join();
+  FinalizeMainThreadCalls();
+  test::PumpPendingMessages();
+
   // A posted call still queued is dropped unrun, and what it held is released.
   InitMainThreadCalls();
   auto held = std::make_shared<int>(0);
