@@ -98,6 +98,7 @@ class StandinStage : public ::testing::Test {
     standin::OpenTrace();
   }
   void TearDown() override {
+    SetEnvironmentVariableW(L"LEAFMARK_STANDIN_FETCH", nullptr);
     standin::CloseTrace();
     SetEnvironmentVariableW(L"LEAFMARK_STANDIN_TRACE", nullptr);
     OleUninitialize();
@@ -136,36 +137,41 @@ TEST_F(StandinStage, FetchesMoviesByPathAndByFileUrlByteExactAndReadsThem) {
       {FileUrl(plain), builder.Fws(), "FWS", "moniker"},
       {FileUrl(compressed), builder.Cws(), "CWS", "moniker"},
   };
-  for (const TCase& c : cases) {
-    const std::string url = Narrow(c.Address);
-    SCOPED_TRACE(url);
-    TRecorder events;
-    standin::TStage stage(events);
-    stage.Load(0, c.Address);
-    ASSERT_TRUE(test::PumpMessagesUntil([&] { return stage.ReadyState() == 4; }));
+  // On the stage's download thread (the default), and on its own thread when asked.
+  for (const bool onGuiThread : {false, true}) {
+    SetEnvironmentVariableW(L"LEAFMARK_STANDIN_FETCH", onGuiThread ? L"gui" : nullptr);
+    for (const TCase& c : cases) {
+      const std::string url = Narrow(c.Address);
+      SCOPED_TRACE(url + (onGuiThread ? " on the GUI thread" : " on the download thread"));
+      TRecorder events;
+      standin::TStage stage(events);
+      stage.Load(0, c.Address);
+      ASSERT_TRUE(test::PumpMessagesUntil([&] { return stage.ReadyState() == 4; }));
 
-    const TStandinTrace trace = Trace();
-    const auto& received = trace.One("received", url);
-    EXPECT_EQ(received["bytes"], std::to_string(c.Bytes.size()));
-    EXPECT_EQ(received["md5"], standin::Md5Hex(c.Bytes));
-    EXPECT_EQ(received["via"], c.Via);
-    const auto& movie = trace.One("movie", url);
-    EXPECT_EQ(movie["signature"], c.Signature);
-    EXPECT_EQ(movie["version"], "9");
-    EXPECT_EQ(movie["width"], "11000");
-    EXPECT_EQ(movie["height"], "8000");
-    EXPECT_EQ(movie["rate"], "29.96875");
-    EXPECT_EQ(movie["frames"], "3");
-    EXPECT_EQ(movie["background"], "#336699");
+      const TStandinTrace trace = Trace();
+      const test::TStandinEvent* received = trace.All("received", url).back();
+      EXPECT_EQ(received->Thread, onGuiThread ? "main" : "worker");
+      EXPECT_EQ((*received)["bytes"], std::to_string(c.Bytes.size()));
+      EXPECT_EQ((*received)["md5"], standin::Md5Hex(c.Bytes));
+      EXPECT_EQ((*received)["via"], c.Via);
+      const auto& movie = *trace.All("movie", url).back();
+      EXPECT_EQ(movie["signature"], c.Signature);
+      EXPECT_EQ(movie["version"], "9");
+      EXPECT_EQ(movie["width"], "11000");
+      EXPECT_EQ(movie["height"], "8000");
+      EXPECT_EQ(movie["rate"], "29.96875");
+      EXPECT_EQ(movie["frames"], "3");
+      EXPECT_EQ(movie["background"], "#336699");
 
-    EXPECT_EQ(stage.TotalFrames(), 3);
-    EXPECT_EQ(stage.BackgroundColor(), static_cast<long>(RGB(0x33, 0x66, 0x99)));
-    EXPECT_EQ(stage.PercentLoaded(), 100);
-    ASSERT_GE(events.ReadyStates.size(), 2u);
-    EXPECT_EQ(events.ReadyStates.back(), 4);
-    EXPECT_EQ(events.ReadyStates[events.ReadyStates.size() - 2], 3);
-    EXPECT_EQ(events.Progress.back(), 100);
-    EXPECT_GE(events.Changes, 1);
+      EXPECT_EQ(stage.TotalFrames(), 3);
+      EXPECT_EQ(stage.BackgroundColor(), static_cast<long>(RGB(0x33, 0x66, 0x99)));
+      EXPECT_EQ(stage.PercentLoaded(), 100);
+      ASSERT_GE(events.ReadyStates.size(), 2u);
+      EXPECT_EQ(events.ReadyStates.back(), 4);
+      EXPECT_EQ(events.ReadyStates[events.ReadyStates.size() - 2], 3);
+      EXPECT_EQ(events.Progress.back(), 100);
+      EXPECT_GE(events.Changes, 1);
+    }
   }
 }
 
